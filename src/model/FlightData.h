@@ -1,0 +1,70 @@
+#pragma once
+// The vocabulary of a flight while it happens: phases, stage points and the live flight-data
+// record. Plain C++ without Qt: the simulator link, which also builds for Windows with MinGW,
+// writes these records on its polling thread; everyone else reads copies on the UI thread.
+
+#include <cstdint>
+#include <string>
+
+#include "model/TimeOfDay.h"
+
+// One byte, 0 to 8; every part of the program refers to phases by these values.
+enum TFlightPhase : std::uint8_t {
+  fpNotConnected = 0,
+  fpPreFlight = 1,
+  fpBoarding = 2,
+  fpTaxiOut = 3,
+  fpInitialClimb = 4,
+  fpEnroute = 5,
+  fpLanding = 6,
+  fpTaxiIn = 7,
+  fpDeboarding = 8,
+};
+
+// Display name of a phase ("Not connected (to FS)", "Pre-flight", ...); empty for values above 8.
+const char *PhaseName(TFlightPhase phase);
+// The following phase; Deboarding stays Deboarding.
+TFlightPhase NextPhase(TFlightPhase phase);
+
+// One stage point (OUT, OFF, ON or IN): simulator clock times and fuel on board when reached.
+class TStagePointData {
+public:
+  TDateTime LocalTime = 0.0; // simulator local time of day
+  TDateTime ZuluTime = 0.0;  // simulator UTC time of day
+  std::int32_t Fuel = 0;     // whole kilograms
+
+  void Assign(const TStagePointData &source);
+  void Clear();
+};
+
+// The live snapshot in program units. Written only by the polling thread's working record; the
+// main window keeps its own copy refreshed by Assign. Each record owns its four stage points
+// (held by value, so two records never share one).
+class TFlightData {
+public:
+  bool ReadyToStart = false;
+  std::int32_t NotReadyReason = 0; // 0 none, 1 crashed, 2 slew mode, 3 brake not set, 4 not on ground
+  TStagePointData StageOut;
+  TStagePointData StageOff;
+  TStagePointData StageOn;
+  TStagePointData StageIn;
+  TFlightPhase Phase = fpNotConnected;
+  TDateTime SimLocalTime = 0.0;
+  TDateTime SimZuluTime = 0.0;
+  std::int32_t IAS = 0;           // knots
+  std::int32_t TakeoffSpeed = 0;  // knots
+  std::int32_t LandingSpeed = 0;  // knots
+  double TouchdownVS = 0.0;       // feet per minute, negative when descending
+  std::int32_t Altitude = 0;      // feet above mean sea level
+  std::int32_t HeadingMag = 0;    // degrees 0..359
+  std::int32_t HeadingTrue = 0;   // degrees 0..359
+  std::int32_t GroundSpeed = 0;   // knots
+  double Latitude = 0.0;          // degrees, north positive
+  double Longitude = 0.0;         // degrees, east positive
+  bool Crashed = false;
+
+  // Copies every field, stage points included, into this record's own stage points.
+  void Assign(const TFlightData &source);
+  // Clears everything and sets Phase to Pre-flight (not Not connected).
+  void Reset();
+};

@@ -1,0 +1,20 @@
+#pragma once
+// Operating-system facilities used by the Qt side: the single-byte code page for QString, the
+// program folder and the program's own version.
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+// QString to the single-byte code page and back ("?" for characters it cannot hold).
+QByteArray ToCodePage(const QString &text);
+QString FromCodePage(const QByteArray &bytes);
+
+// The folder of the running executable, always ending in "/".
+QString ProgramFolder();
+
+// The program's own file version (Major, Minor, Release, Build); false when it cannot be read.
+struct TOwnVersion {
+  std::uint16_t Major = 0, Minor = 0, Release = 0, Build = 0;
+};
+bool ReadOwnVersion(TOwnVersion &version);

@@ -1,0 +1,25 @@
+#include "settings/LinkSettings.h"
+
+#include <QSysInfo>
+
+#include "settings/SettingsFile.h"
+
+QString TLinkSettings::DefaultSimulatorSource() {
+  return QSysInfo::productType() == QLatin1String("windows") ? QStringLiteral("fsuipc")
+                                                             : QStringLiteral("recorded");
+}
+
+void TLinkSettings::Load(const QString &settingsPath) {
+  TSettingsFile file(settingsPath);
+  QString url = file.ReadString(QStringLiteral("Website"), QStringLiteral("BaseURL"), BaseURL).trimmed();
+  if (!url.isEmpty()) BaseURL = url.endsWith(QLatin1Char('/')) ? url : url + QLatin1Char('/');
+  SimulatorSource = file.ReadString(QStringLiteral("Simulator"), QStringLiteral("Source"),
+                                    DefaultSimulatorSource()).trimmed().toLower();
+  if (SimulatorSource.isEmpty()) SimulatorSource = DefaultSimulatorSource();
+  const QString flight = file.ReadString(QStringLiteral("Simulator"), QStringLiteral("RecordedFlight"), RecordedFlight).trimmed();
+  if (!flight.isEmpty()) RecordedFlight = flight;
+  bool ok = false;
+  const double speed = file.ReadString(QStringLiteral("Simulator"), QStringLiteral("Speed"), QString()).toDouble(&ok);
+  if (ok && speed >= 0.0) ReplaySpeed = speed;
+  RateCapCode = file.ReadInteger(QStringLiteral("Access"), QStringLiteral("RateCapCode"), RateCapCode);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Where the program finds its peers: the airline web site, the simulator provider and the hidden
+// access code of the main window. Read from "orbilog.ini" at start-up; the program never writes
+// these keys (an installer or scripts/run does).
+
+#include <QString>
+
+struct TLinkSettings {
+  // "Website"/"BaseURL": the airline site's base address, always ending in "/".
+  QString BaseURL = QStringLiteral("http://127.0.0.1:8012/");
+  // "Simulator"/"Source": "fsuipc" (Windows) or "recorded" (a recorded flight file).
+  QString SimulatorSource;
+  // "Simulator"/"RecordedFlight": the flight file; relative names are taken from the program folder.
+  QString RecordedFlight = QStringLiteral("data/flights/sample.flight");
+  // "Simulator"/"Speed": replay speed factor of a recorded flight (1 = real time).
+  double ReplaySpeed = 1.0;
+  // "Access"/"RateCapCode": the code that lifts the simulation-rate cap.
+  int RateCapCode = 6814;
+
+  // Reads the keys from the file; missing or unusable values keep the defaults above.
+  void Load(const QString &settingsPath);
+  // The default simulator source of this platform.
+  static QString DefaultSimulatorSource();
+};

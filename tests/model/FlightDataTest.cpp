@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include "model/ACARSUtils.h"
+#include "model/FlightData.h"
+
+TEST(FlightPhase, NamesAndNextPhase) {
+  struct Case { TFlightPhase phase; const char *name; TFlightPhase next; };
+  const Case cases[] = {
+      {fpNotConnected, "Not connected (to FS)", fpPreFlight}, {fpPreFlight, "Pre-flight", fpBoarding},
+      {fpBoarding, "Boarding", fpTaxiOut},         {fpTaxiOut, "Taxi out", fpInitialClimb},
+      {fpInitialClimb, "Initial climb", fpEnroute}, {fpEnroute, "Enroute", fpLanding},
+      {fpLanding, "Landing", fpTaxiIn},            {fpTaxiIn, "Taxi in", fpDeboarding},
+      {fpDeboarding, "Deboarding", fpDeboarding},
+  };
+  for (const Case &c : cases) {
+    EXPECT_STREQ(PhaseName(c.phase), c.name);
+    EXPECT_EQ(NextPhase(c.phase), c.next) << c.name;
+  }
+}
+
+TEST(FlightData, NewRecordAndReset) {
+  TFlightData d;
+  EXPECT_EQ(d.Phase, fpNotConnected);
+  EXPECT_STREQ(PhaseName(d.Phase), "Not connected (to FS)");
+  EXPECT_EQ(d.StageOut.LocalTime, 0.0);
+  EXPECT_EQ(d.StageIn.Fuel, 0);
+
+  d.Phase = fpEnroute;
+  d.Crashed = true;
+  d.ReadyToStart = true;
+  d.NotReadyReason = 3;
+  d.StageOff.Fuel = 1200;
+  d.StageOff.ZuluTime = 0.25;
+  d.Latitude = 50.1;
+  d.TouchdownVS = -120.5;
+  d.Reset();
+  EXPECT_EQ(d.Phase, fpPreFlight);
+  EXPECT_STREQ(PhaseName(d.Phase), "Pre-flight");
+  EXPECT_FALSE(d.Crashed);
+  EXPECT_FALSE(d.ReadyToStart);
+  EXPECT_EQ(d.NotReadyReason, 0);
+  EXPECT_EQ(d.StageOff.Fuel, 0);
+  EXPECT_EQ(d.StageOff.ZuluTime, 0.0);
+  EXPECT_EQ(d.Latitude, 0.0);
+  EXPECT_EQ(d.TouchdownVS, 0.0);
+}
+
+TEST(FlightData, AssignCopiesEveryFieldAndKeepsStagePointsApart) {
+  TFlightData src;
+  src.ReadyToStart = true;
+  src.NotReadyReason = 2;
+  src.StageOut = {0.1, 0.2, 3000};
+  src.StageOff = {0.3, 0.4, 2900};
+  src.StageOn = {0.5, 0.6, 1000};
+  src.StageIn = {0.7, 0.8, 900};
+  src.Phase = fpTaxiIn;
+  src.SimLocalTime = 0.71;
+  src.SimZuluTime = 0.81;
+  src.IAS = 140;
+  src.TakeoffSpeed = 150;
+  src.LandingSpeed = 130;
+  src.TouchdownVS = -250.25;
+  src.Altitude = 1200;
+  src.HeadingMag = 270;
+  src.HeadingTrue = 275;
+  src.GroundSpeed = 20;
+  src.Latitude = 48.35;
+  src.Longitude = 11.78;
+  src.Crashed = true;
+
+  TFlightData copy;
+  copy.Assign(src);
+  EXPECT_EQ(copy.ReadyToStart, true);
+  EXPECT_EQ(copy.NotReadyReason, 2);
+  EXPECT_EQ(copy.StageOut.Fuel, 3000);
+  EXPECT_EQ(copy.StageOff.LocalTime, 0.3);
+  EXPECT_EQ(copy.StageOn.ZuluTime, 0.6);
+  EXPECT_EQ(copy.StageIn.Fuel, 900);
+  EXPECT_EQ(copy.Phase, fpTaxiIn);
+  EXPECT_EQ(copy.SimLocalTime, 0.71);
+  EXPECT_EQ(copy.SimZuluTime, 0.81);
+  EXPECT_EQ(copy.IAS, 140);
+  EXPECT_EQ(copy.TakeoffSpeed, 150);
+  EXPECT_EQ(copy.LandingSpeed, 130);
+  EXPECT_EQ(copy.TouchdownVS, -250.25);
+  EXPECT_EQ(copy.Altitude, 1200);
+  EXPECT_EQ(copy.HeadingMag, 270);
+  EXPECT_EQ(copy.HeadingTrue, 275);
+  EXPECT_EQ(copy.GroundSpeed, 20);
+  EXPECT_EQ(copy.Latitude, 48.35);
+  EXPECT_EQ(copy.Longitude, 11.78);
+  EXPECT_TRUE(copy.Crashed);
+
+  copy.StageOut.Fuel = 1;
+  copy.StageIn.LocalTime = 0.99;
+  EXPECT_EQ(src.StageOut.Fuel, 3000);
+  EXPECT_EQ(src.StageIn.LocalTime, 0.7);
+  EXPECT_NE(&copy.StageOut, &src.StageOut);
+}
+
+TEST(CurrentUser, AssignPilotID) {
+  struct Case { const char *typed, *pilotId, *hub, *number; };
+  const Case cases[] = {
+      {"  abc1234 ", "ABC1234", "abc", "1234"},
+      {"Ab", "AB", "ab", ""},
+      {"xyz12a", "XYZ12A", "xyz", "12a"},
+      {"KVR", "KVR", "kvr", ""},
+  };
+  for (const Case &c : cases) {
+    TCurrentUser u;
+    u.PirepCode = QStringLiteral("keep");
+    AssignPilotID(u, QString::fromUtf8(c.typed));
+    EXPECT_EQ(u.PilotID, QString::fromUtf8(c.pilotId)) << c.typed;
+    EXPECT_EQ(u.HubCode, QString::fromUtf8(c.hub)) << c.typed;
+    EXPECT_EQ(u.PilotNumber, QString::fromUtf8(c.number)) << c.typed;
+    EXPECT_EQ(u.PirepCode, QStringLiteral("keep"));
+  }
+}
+
+TEST(CurrentFlight, ClearFlight) {
+  TCurrentFlight f;
+  f.FlightID = 77;
+  f.FromICAO = QStringLiteral("EDDF");
+  f.ToName = QStringLiteral("Heathrow");
+  f.ToLong = -0.46;
+  f.DepartureTime = 10.0;
+  f.Aircraft = QStringLiteral("B737");
+  f.MaxRate = 4;
+  ClearFlight(f);
+  EXPECT_EQ(f.FlightID, 0);
+  EXPECT_TRUE(f.FromICAO.isEmpty());
+  EXPECT_TRUE(f.ToName.isEmpty());
+  EXPECT_EQ(f.ToLong, 0.0);
+  EXPECT_EQ(f.DepartureTime, 0.0);
+  EXPECT_TRUE(f.Aircraft.isEmpty());
+  EXPECT_EQ(f.MaxRate, 0);
+}
