@@ -2,6 +2,7 @@
 function(orbilog_library name)
   add_library(${name} STATIC ${ARGN})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
 endfunction()
 
 # orbilog_gtest(NAME SOURCES... LIBS libs...) - a GoogleTest executable registered with CTest.

@@ -1,0 +1,1 @@
+// Intentionally empty: lets a library without sources yet configure and link.
