@@ -1,0 +1,52 @@
+#pragma once
+// What the flight workflow needs from the main window, without widgets: texts of labels,
+// enabled states of buttons, check boxes and timers. TfrmMain implements it with its controls;
+// tests implement it with plain fields. UI thread only.
+
+#include <QString>
+
+// The labels of the main window that the workflow fills.
+enum class TMainLabel {
+  // "Selected flight" box
+  Flight, FromICAO, ToICAO, PlannedDepTime, PlannedArrTime, Aircraft,
+  // flight stats
+  Phase, NextPhase, FlightTracking,
+  OUTlocal, OUTzulu, OUTfuel, OFFlocal, OFFzulu, OFFfuel,
+  ONlocal, ONzulu, ONfuel, INlocal, INzulu, INfuel,
+  FuelUsed, TotalTime, TakeoffSpeed, LandingSpeed, TouchdownVS,
+  // current FS data
+  CurrentTime, ETATTG, Altitude, GS, IAS, Heading, Longtitude, Latitude,
+};
+
+enum class TMainButton { StartFlight, EndFlight, Schedules };
+
+class IMainView {
+public:
+  virtual ~IMainView() = default;
+  virtual void SetLabel(TMainLabel label, const QString &text) = 0;
+  virtual QString Label(TMainLabel label) const = 0;
+  virtual void SetButtonEnabled(TMainButton button, bool enabled) = 0;
+  virtual bool ButtonEnabled(TMainButton button) const = 0;
+  virtual void SetEndFlightCaption(const QString &caption) = 0;
+  virtual void SetStartFlightHint(const QString &hint) = 0;
+  virtual void SetCaption(const QString &caption) = 0;
+  // "Pause at TOD" check box.
+  virtual void SetPauseAtTOD(bool ticked) = 0;
+  virtual bool PauseAtTOD() const = 0;
+  // "Send data to Google Earth" check box; ticking it from code runs its click handler.
+  virtual void SetGEEnabled(bool ticked) = 0;
+  virtual bool GEEnabled() const = 0;
+  // tmrDataSend: while it is enabled a flight is tracked.
+  virtual void SetDataSendEnabled(bool enabled) = 0;
+  virtual bool DataSendEnabled() const = 0;
+  // tmrRefresh (started once at start-up).
+  virtual void StartRefreshTimer() = 0;
+  // Window position.
+  virtual void MoveTo(int left, int top) = 0; // a negative coordinate keeps that edge
+  virtual int Left() const = 0;
+  virtual int Top() const = 0;
+  // Lets the window show (start-up step "allowed to show").
+  virtual void AllowShow() = 0;
+  // Asks the application to end once control returns to the event loop.
+  virtual void TerminateApplication() = 0;
+};
