@@ -1,0 +1,46 @@
+#pragma once
+// The login dialog: pilot ID and password boxes, OK and Cancel. Thin: the retry loop, the
+// request and the saved credentials are RunLogin / TPilotLogin in web/. Exists only during
+// Execute; UI thread.
+
+#include <QDialog>
+#include <QString>
+
+#include "model/PilotInterface.h"
+#include "platform/DataProtection.h"
+#include "web/Login.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TfrmLogin : public QDialog, public ILoginView {
+  Q_OBJECT
+public:
+  explicit TfrmLogin(QWidget *parent = nullptr);
+
+  // Runs the whole login with the settings file programFolder + "orbilog.ini" (programFolder
+  // ends in "/") against the site at baseUrl. True after a successful login with enteredPilotID
+  // (trimmed, case as typed) and reply filled; false when the pilot cancelled.
+  static bool Execute(const QString &programFolder, QString &enteredPilotID, TLoginReply &reply,
+                      const QString &baseUrl, IPilotMessages &messages,
+                      const TDataProtection &protection = TDataProtection(),
+                      QWidget *parent = nullptr);
+
+  // ILoginView
+  bool ShowModal() override;
+  QString PilotIDText() const override;
+  QString PasswordText() const override;
+  void SetPilotIDText(const QString &text) override;
+  void SetPasswordText(const QString &text) override;
+
+  QLabel *Label1;
+  QLineEdit *edPilotID;
+  QLabel *Label2;
+  QLineEdit *edPassword;
+  QPushButton *btnOK;
+  QPushButton *btnCancel;
+
+private:
+  QString ProgramFolder;
+};

@@ -1,0 +1,94 @@
+#include "ui/NagScreen.h"
+
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QUrl>
+#include <QVBoxLayout>
+
+TfrmNagScreen::TfrmNagScreen(const QString &siteAddress, QWidget *parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("frmNagScreen"));
+  lblMessage = new QLabel(this);
+  lblMessage->setObjectName(QStringLiteral("lblMessage"));
+  lblMessage->setAlignment(Qt::AlignCenter);
+  lblMessage->setWordWrap(true);
+  lblMessage->setTextFormat(Qt::PlainText);
+
+  LinkLabel1 = new QLabel(this);
+  LinkLabel1->setObjectName(QStringLiteral("LinkLabel1"));
+  LinkLabel1->setAlignment(Qt::AlignCenter);
+  LinkLabel1->setTextFormat(Qt::RichText);
+  LinkLabel1->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  LinkLabel1->setOpenExternalLinks(false);
+  LinkLabel1->setText(QStringLiteral("<a href=\"%1\">%2</a>")
+                          .arg(siteAddress.toHtmlEscaped(), siteAddress.toHtmlEscaped()));
+  connect(LinkLabel1, &QLabel::linkActivated, this, &TfrmNagScreen::LinkLabel1LinkActivated);
+
+  btnOK = new QPushButton(QStringLiteral("OK"), this);
+  btnOK->setObjectName(QStringLiteral("btnOK"));
+  btnOK->setDefault(true);
+  btnClose = new QPushButton(QStringLiteral("Close"), this);
+  btnClose->setObjectName(QStringLiteral("btnClose"));
+  btnDismiss = new QPushButton(QStringLiteral("Dismiss"), this);
+  btnDismiss->setObjectName(QStringLiteral("btnDismiss"));
+  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+  connect(btnDismiss, &QPushButton::clicked, this, &QDialog::reject);
+
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(btnOK);
+  buttons->addWidget(btnClose);
+  buttons->addWidget(btnDismiss);
+  buttons->addStretch();
+  auto *layout = new QVBoxLayout(this);
+  layout->addWidget(lblMessage);
+  layout->addWidget(LinkLabel1);
+  layout->addLayout(buttons);
+  setMinimumWidth(360);
+}
+
+void TfrmNagScreen::LinkLabel1LinkActivated(const QString &link) {
+  QDesktopServices::openUrl(QUrl(link));
+}
+
+int TfrmNagScreen::ShowCentred() {
+  if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+    adjustSize();
+    move(screen->availableGeometry().center() - rect().center());
+  }
+  return exec();
+}
+
+bool TfrmNagScreen::ShowNewVersionNotice(const QString &siteAddress, QWidget *parent) {
+  TfrmNagScreen dialog(siteAddress, parent);
+  dialog.setWindowTitle(QStringLiteral("New version available"));
+  dialog.lblMessage->setText(QStringLiteral(
+      "A new update for ORBILOG v3 is available! Please visit our website to download the latest "
+      "version."));
+  dialog.btnClose->hide();
+  return dialog.ShowCentred() != QDialog::Accepted;
+}
+
+void TfrmNagScreen::ShowUpdateRequiredNotice(const QString &siteAddress, QWidget *parent) {
+  TfrmNagScreen dialog(siteAddress, parent);
+  dialog.setWindowTitle(QStringLiteral("Update required"));
+  dialog.lblMessage->setText(QStringLiteral(
+      "Application is too old and could not be used!\n Please visit our website to download the "
+      "latest version.\nApplication will terminate now!"));
+  dialog.btnOK->hide();
+  dialog.btnDismiss->hide();
+  dialog.btnClose->setDefault(true);
+  dialog.ShowCentred();
+}
+
+bool TNagScreenNotices::ShowNewVersionNotice() {
+  return TfrmNagScreen::ShowNewVersionNotice(m_siteAddress, m_parent);
+}
+
+void TNagScreenNotices::ShowUpdateRequiredNotice() {
+  TfrmNagScreen::ShowUpdateRequiredNotice(m_siteAddress, m_parent);
+}

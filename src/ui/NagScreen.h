@@ -1,0 +1,47 @@
+#pragma once
+// The notice dialog shared by "New version available" and "Update required": a message, the
+// airline site's address as a link (opened in the default browser, the dialog stays open) and
+// the buttons OK, Close and Dismiss. TNagScreenNotices gives the version check its notices.
+// Exists only while shown; UI thread.
+
+#include <QDialog>
+#include <QString>
+
+#include "web/VersionCheck.h"
+
+class QLabel;
+class QPushButton;
+
+class TfrmNagScreen : public QDialog {
+  Q_OBJECT
+public:
+  explicit TfrmNagScreen(const QString &siteAddress, QWidget *parent = nullptr);
+
+  // True when the pilot dismissed the notice ("Dismiss" or the close box), false for "OK".
+  static bool ShowNewVersionNotice(const QString &siteAddress, QWidget *parent = nullptr);
+  // Returns when the notice is closed.
+  static void ShowUpdateRequiredNotice(const QString &siteAddress, QWidget *parent = nullptr);
+
+  QLabel *lblMessage;
+  QLabel *LinkLabel1;
+  QPushButton *btnOK;
+  QPushButton *btnClose;
+  QPushButton *btnDismiss;
+
+private:
+  void LinkLabel1LinkActivated(const QString &link);
+  int ShowCentred();
+};
+
+// INoticeDialogs with the real dialog, showing the given site address.
+class TNagScreenNotices : public INoticeDialogs {
+public:
+  explicit TNagScreenNotices(QString siteAddress, QWidget *parent = nullptr)
+      : m_siteAddress(std::move(siteAddress)), m_parent(parent) {}
+  bool ShowNewVersionNotice() override;
+  void ShowUpdateRequiredNotice() override;
+
+private:
+  QString m_siteAddress;
+  QWidget *m_parent;
+};

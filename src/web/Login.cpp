@@ -1,0 +1,163 @@
+#include "web/Login.h"
+
+#include <QStringList>
+#include <cmath>
+
+#include "platform/Platform.h"
+#include "settings/SettingsFile.h"
+#include "web/HexText.h"
+#include "web/HttpClient.h"
+
+namespace {
+const QString kSection = QStringLiteral("Login");
+const QString kUsername = QStringLiteral("Username");
+const QString kPassword = QStringLiteral("Password");
+} // namespace
+
+QString TrimBlanks(const QString &text) {
+  qsizetype begin = 0, end = text.size();
+  while (begin < end && text.at(begin).unicode() <= 0x20) ++begin;
+  while (end > begin && text.at(end - 1).unicode() <= 0x20) --end;
+  return text.mid(begin, end - begin);
+}
+
+TLoginOutcome ParseLoginReply(const QString &replyText, TLoginReply &reply) {
+  const QStringList items = replyText.split(QLatin1Char(','), Qt::KeepEmptyParts);
+  if (items.size() < 3) return TLoginOutcome::InvalidReply;
+  if (TrimBlanks(items.at(0)) != QLatin1String("1")) return TLoginOutcome::WrongPassword;
+  if (items.size() < 5) return TLoginOutcome::InvalidReply;
+  bool ok = false;
+  const double hours = TrimBlanks(items.at(1)).toDouble(&ok); // locale-free, "." separator
+  if (!ok || !std::isfinite(hours)) return TLoginOutcome::InvalidReply;
+  reply.PilotHours = hours;
+  reply.SchedulesUpdateDigest = items.at(2).toUpper();
+  reply.MinimumVersion = TrimBlanks(items.at(3));
+  reply.LatestVersion = TrimBlanks(items.at(4));
+  return TLoginOutcome::Success;
+}
+
+QString LoginOutcomeMessage(TLoginOutcome outcome) {
+  switch (outcome) {
+  case TLoginOutcome::Success:
+    return QString();
+  case TLoginOutcome::WrongPassword:
+    return QStringLiteral("Wrong password");
+  case TLoginOutcome::InvalidReply:
+    break;
+  }
+  return QStringLiteral("Error! Response from server is invalid");
+}
+
+TFormPairs BuildLoginRequest(const QString &pilotID, const QString &password) {
+  return {{QStringLiteral("version"), QStringLiteral("1.5")},
+          {QStringLiteral("pilot_id"), TrimBlanks(pilotID)},
+          {QStringLiteral("password"), TrimBlanks(password)}};
+}
+
+const std::array<std::uint16_t, 16> &LegacyPasswordKey() {
+  static const std::array<std::uint16_t, 16> key = {0x5A3C, 0x1E97, 0xC4D2, 0x7B08, 0x93E1, 0x2F6A,
+                                                    0xE845, 0x0DB3, 0x61CF, 0xB72E, 0x3C59, 0xD406,
+                                                    0x8A74, 0x45F0, 0xF19B, 0x26C8};
+  return key;
+}
+
+QString DecodeLegacyPassword(const QString &legacy) {
+  if (legacy.size() % 4 != 0) return QString();
+  const auto &key = LegacyPasswordKey();
+  QString plain;
+  for (qsizetype i = 0; i < legacy.size() / 4; ++i) {
+    std::uint16_t value = 0;
+    if (!ParseHexGroup(legacy.mid(i * 4, 4), value)) break;
+    plain += QChar(static_cast<char16_t>(value ^ key[static_cast<std::size_t>(i % 16)]));
+  }
+  return plain;
+}
+
+TPilotLogin::TPilotLogin(QString baseUrl, QString settingsPath, IPilotMessages &messages,
+                         TDataProtection protection, long timeoutSeconds)
+    : m_baseUrl(std::move(baseUrl)), m_settingsPath(std::move(settingsPath)), m_messages(messages),
+      m_protection(std::move(protection)), m_timeout(timeoutSeconds) {}
+
+QString TPilotLogin::LoginUrl() const { return m_baseUrl + QStringLiteral("acars_pwd_2012.php"); }
+
+bool TPilotLogin::SendLogin(const QString &pilotID, const QString &password, TLoginReply &reply) const {
+  const THttpResult result =
+      THttpClient(m_timeout).PostForm(LoginUrl(), EncodeForm(BuildLoginRequest(pilotID, password)));
+  if (!result.Completed) {
+    m_messages.ShowMessage(QStringLiteral(
+        "Error connecting server! Check your connection to internet and try again!"));
+    return false;
+  }
+  TLoginReply parsed;
+  const TLoginOutcome outcome = ParseLoginReply(FromCodePage(result.Body), parsed);
+  if (outcome != TLoginOutcome::Success) {
+    m_messages.ShowMessage(LoginOutcomeMessage(outcome));
+    return false;
+  }
+  reply = parsed;
+  return true;
+}
+
+QString TPilotLogin::ProtectPassword(const QString &plain) const {
+  QString text;
+  if (!m_protection.Protect(plain.toUtf8(), text)) return QString();
+  return text;
+}
+
+QString TPilotLogin::UnprotectPassword(const QString &protectedText) const {
+  QByteArray plain;
+  if (!m_protection.Unprotect(protectedText, plain)) return QString();
+  return QString::fromUtf8(plain);
+}
+
+QString TPilotLogin::StoredPasswordToPlain(const QString &stored) const {
+  if (stored.isEmpty()) return QString();
+  if (TDataProtection::IsProtectedText(stored)) return UnprotectPassword(stored);
+  return DecodeLegacyPassword(stored);
+}
+
+void TPilotLogin::LoadCredentials(QString &pilotID, QString &password) const {
+  pilotID.clear();
+  password.clear();
+  const TSettingsFile file(m_settingsPath);
+  const QString user = TrimBlanks(file.ReadString(kSection, kUsername, QString()));
+  if (user.isEmpty()) return;
+  pilotID = user;
+  password = TrimBlanks(StoredPasswordToPlain(file.ReadString(kSection, kPassword, QString())));
+}
+
+bool TPilotLogin::SaveCredentials(const QString &pilotID, const QString &password) const {
+  TSettingsFile file(m_settingsPath);
+  file.WriteString(kSection, kUsername, TrimBlanks(pilotID));
+  file.WriteString(kSection, kPassword, password.isEmpty() ? QString() : ProtectPassword(password));
+  return file.Save();
+}
+
+bool RunLogin(ILoginView &view, const TPilotLogin &login, IPilotMessages &messages,
+              QString &enteredPilotID, TLoginReply &reply) {
+  QString savedID, savedPassword;
+  login.LoadCredentials(savedID, savedPassword);
+  if (!savedID.isEmpty()) {
+    view.SetPilotIDText(savedID);
+    if (!savedPassword.isEmpty()) view.SetPasswordText(savedPassword);
+  }
+  for (;;) {
+    if (!view.ShowModal()) return false;
+    const QString pilotID = view.PilotIDText();
+    const QString password = view.PasswordText();
+    if (TrimBlanks(pilotID).isEmpty()) {
+      messages.ShowMessage(QStringLiteral("Please, enter pilot ID"));
+      continue;
+    }
+    if (TrimBlanks(password).isEmpty()) {
+      messages.ShowMessage(QStringLiteral("Please, enter password"));
+      continue;
+    }
+    TLoginReply parsed;
+    if (!login.SendLogin(pilotID, password, parsed)) continue;
+    enteredPilotID = TrimBlanks(pilotID);
+    login.SaveCredentials(pilotID, password);
+    reply = parsed;
+    return true;
+  }
+}

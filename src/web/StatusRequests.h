@@ -1,0 +1,70 @@
+#pragma once
+// The status endpoint of the airline web site ("acars_status_2012.php") and its four requests:
+// "insert", "change", "delete" and "pirep". The request builders give the pairs in their fixed
+// order and value formats; EncodeForm turns them into the POST body. Values are converted to the
+// single-byte code page ("?" for what it cannot hold) and then percent-encoded, so a "&", "=",
+// "+" or "%" inside a value can neither break the request nor add pairs to it.
+// TStatusClient is owned by whoever sends (the main window's workflow); UI thread, blocking.
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <cstdint>
+
+#include "model/ACARSUtils.h"
+#include "model/FlightData.h"
+#include "model/TimeOfDay.h"
+
+using TFormPairs = QList<QPair<QString, QString>>;
+
+// "flightstatus" word of a phase: "boarding", "" (Pre-flight), "rolling", "enroute", "deboarding".
+QString StatusWord(TFlightPhase phase);
+// Removes "/", "?", ":", "*", "<", ">", "&" and "\" from a pilot's comment; everything else stays.
+QString FilterComment(const QString &comment);
+// "hh:mm" of a time of day.
+QString FormatHourMinute(TDateTime t);
+
+TFormPairs BuildInsertRequest(const TCurrentUser &user, const TCurrentFlight &flight);
+// Position report: statusIndicator is the route progress in percent.
+TFormPairs BuildChangeRequest(const TCurrentUser &user, const TCurrentFlight &flight,
+                              const TFlightData &data, double statusIndicator);
+TFormPairs BuildDeleteRequest(const TCurrentUser &user);
+
+// The values of a flight report, gathered when the flight is ended.
+struct TPirepValues {
+  QString PilotNumber;          // TCurrentUser::PilotNumber
+  QString PirepCode;            // TCurrentUser::PirepCode (empty when no hub matched)
+  TDateTime StartTime = 0.0;    // OUT stage point, simulator local time
+  TDateTime EndTime = 0.0;      // IN stage point, simulator local time
+  double Hours = 0.0;           // block time, to the nearest tenth
+  std::int32_t FlightID = 0;
+  bool Vatsim = false;
+  QString Comment;              // already filtered (filtering again changes nothing)
+};
+TFormPairs BuildPirepRequest(const TPirepValues &values);
+
+// key=value pairs joined by "&"; every value converted to the single-byte code page and then
+// percent-encoded (everything except A-Z a-z 0-9 - . _ ~). Keys and order are kept.
+QByteArray EncodeForm(const TFormPairs &pairs);
+
+// True when the reply begins with exactly "1#pirep" (case-sensitive).
+bool IsPirepAccepted(const QString &reply);
+
+class TStatusClient {
+public:
+  // baseUrl ends in "/"; timeoutSeconds per network operation (tests shorten it).
+  explicit TStatusClient(QString baseUrl, long timeoutSeconds = 90);
+
+  // Posts the request. True when the exchange completed, whatever the HTTP status, with the
+  // whole body (from the code page) in reply; false leaves reply untouched.
+  bool SendStatusRequest(const TFormPairs &request, QString &reply) const;
+  // Sends "delete" for the pilot; result and reply are ignored.
+  void SendDeleteRequest(const TCurrentUser &user) const;
+
+  QString EndpointUrl() const;
+
+private:
+  QString m_baseUrl;
+  long m_timeout;
+};
