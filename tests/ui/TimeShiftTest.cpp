@@ -1,0 +1,168 @@
+// The "Time shift" dialog driven offscreen: labels, the new-time label following the spin edit,
+// and the three results.
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "ui/TimeShift.h"
+
+namespace {
+// Runs action on the modal dialog as soon as it is shown. A dialog the action leaves open is
+// cancelled after a few seconds so that a failing test ends instead of hanging.
+void WhenModal(std::function<void(QDialog *)> action) {
+  auto *poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, action] {
+    auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    poll->stop();
+    poll->deleteLater();
+    QTimer::singleShot(5000, dialog, [dialog] { dialog->reject(); });
+    action(dialog);
+  });
+  poll->start(10);
+}
+
+QString Text(QDialog *dialog, const char *name) {
+  auto *label = dialog->findChild<QLabel *>(QLatin1String(name));
+  return label ? label->text() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
+}
+
+void Click(QDialog *dialog, const char *name) {
+  if (auto *button = dialog->findChild<QPushButton *>(QLatin1String(name))) button->click();
+}
+
+TDateTime T(int h, int m, int s = 0) { return EncodeTime(h, m, s); }
+} // namespace
+
+class TimeShiftTest : public QObject {
+  Q_OBJECT
+  QChar sep;
+  // "hh<sep>mm" as the dialog should show it.
+  QString Hm(const char *hh, const char *mm) const {
+    return QLatin1String(hh) + sep + QLatin1String(mm);
+  }
+
+private slots:
+  void initTestCase() { sep = TimeSeparator(QLocale::system()); }
+
+  void separatorComesFromTheLocale_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("separator");
+    QTest::newRow("C") << "C" << ":";
+    QTest::newRow("en_US") << "en_US" << ":";
+    QTest::newRow("de_DE") << "de_DE" << ":";
+    QTest::newRow("fi_FI") << "fi_FI" << ".";
+  }
+  void separatorComesFromTheLocale() {
+    QFETCH(QString, locale);
+    QFETCH(QString, separator);
+    QCOMPARE(QString(TimeSeparator(QLocale(locale))), separator);
+  }
+
+  void hourAndMinuteHaveTwoDigitsAndDropSeconds() {
+    QCOMPARE(FormatHourMinute(T(9, 5, 59), QLatin1Char('.')), QStringLiteral("09.05"));
+    QCOMPARE(FormatHourMinute(T(23, 59, 59), QLatin1Char(':')), QStringLiteral("23:59"));
+    QCOMPARE(FormatHourMinute(T(0, 0), QLatin1Char(':')), QStringLiteral("00:00"));
+  }
+
+  void showsTheTimesAndFollowsTheSpinEdit() {
+    QStringList seen;
+    QString caption;
+    bool centred = false;
+    WhenModal([&](QDialog *d) {
+      caption = d->windowTitle();
+      const QRect screen = d->screen()->availableGeometry();
+      centred = (d->frameGeometry().center() - screen.center()).manhattanLength() <= 2;
+      seen << Text(d, "Label2") << Text(d, "lblCurrent") << Text(d, "Label1")
+           << Text(d, "lblPlannedTime") << Text(d, "Label3") << Text(d, "Label4")
+           << Text(d, "lblNewCurrent") << Text(d, "Label8") << Text(d, "Label9");
+      auto *spin = d->findChild<QSpinBox *>(QStringLiteral("seCorrection"));
+      seen << QString::number(spin->minimum()) << QString::number(spin->maximum())
+           << QString::number(spin->value());
+      for (int minutes : {0, 60, 25}) {
+        spin->setValue(minutes);
+        seen << Text(d, "lblNewCurrent");
+      }
+      Click(d, "btnCancel");
+    });
+    bool apply = true;
+    TDateTime newTime = -1;
+    QVERIFY(!TfrmTimeShift::Execute(T(0, 5), T(9, 40, 30), apply, newTime));
+    QCOMPARE(caption, QStringLiteral("Time shift"));
+    QVERIFY(centred);
+    const QStringList expected{QStringLiteral("Current time:"),
+                               Hm("09", "40"),
+                               QStringLiteral("Planned departure time:"),
+                               Hm("00", "05"),
+                               QStringLiteral("Minutes before:"),
+                               QStringLiteral("New current time:"),
+                               Hm("23", "55"),
+                               QStringLiteral("Your local time is not corresponding planned "
+                                              "departure time."),
+                               QStringLiteral("Do you want to change your time in FS ?"),
+                               QStringLiteral("0"),
+                               QStringLiteral("60"),
+                               QStringLiteral("10"),
+                               Hm("00", "05"),
+                               Hm("23", "05"),
+                               Hm("23", "40")};
+    QCOMPARE(seen, expected);
+    QCOMPARE(newTime, -1.0); // untouched when cancelled
+  }
+
+  void yesAppliesTheTimeForTheSpinValueAtClosing() {
+    WhenModal([](QDialog *d) {
+      d->findChild<QSpinBox *>(QStringLiteral("seCorrection"))->setValue(25);
+      Click(d, "btnYes");
+    });
+    bool apply = false;
+    TDateTime newTime = -1;
+    QVERIFY(TfrmTimeShift::Execute(T(10, 0), T(8, 0), apply, newTime));
+    QVERIFY(apply);
+    QCOMPARE(DateTimeToMs(newTime), DateTimeToMs(T(9, 35)));
+  }
+
+  void enterChoosesYes() {
+    WhenModal([](QDialog *d) { QTest::keyClick(d->focusWidget(), Qt::Key_Return); });
+    bool apply = false;
+    TDateTime newTime = -1;
+    QVERIFY(TfrmTimeShift::Execute(T(10, 0), T(8, 0), apply, newTime));
+    QVERIFY(apply);
+    QCOMPARE(DateTimeToMs(newTime), DateTimeToMs(T(9, 50)));
+  }
+
+  void noKeepsTheClock() {
+    WhenModal([](QDialog *d) { Click(d, "btnNo"); });
+    bool apply = true;
+    TDateTime newTime = -1;
+    QVERIFY(TfrmTimeShift::Execute(T(10, 0), T(8, 0), apply, newTime));
+    QVERIFY(!apply);
+    QCOMPARE(newTime, -1.0);
+  }
+
+  void escapeAndCloseBoxCancel_data() {
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Escape") << true;
+    QTest::newRow("close box") << false;
+  }
+  void escapeAndCloseBoxCancel() {
+    QFETCH(bool, escape);
+    WhenModal([escape](QDialog *d) {
+      if (escape)
+        QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Escape);
+      else
+        d->close();
+    });
+    bool apply = true;
+    TDateTime newTime = -1;
+    QVERIFY(!TfrmTimeShift::Execute(T(10, 0), T(8, 0), apply, newTime));
+  }
+};
+
+QTEST_MAIN(TimeShiftTest)
+#include "TimeShiftTest.moc"
