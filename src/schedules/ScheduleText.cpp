@@ -1,0 +1,64 @@
+#include "schedules/ScheduleText.h"
+
+#include "platform/Platform.h"
+
+namespace {
+bool IsLowCode(QChar c) { return c.unicode() <= 32; }
+
+bool IsAscii(QStringView text) {
+  for (QChar c : text)
+    if (c.unicode() >= 0x80) return false;
+  return true;
+}
+
+bool IsAscii(QByteArrayView bytes) {
+  for (char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+char16_t UpperAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
+} // namespace
+
+QStringView TrimControls(QStringView text) {
+  qsizetype begin = 0, end = text.size();
+  while (begin < end && IsLowCode(text[begin])) ++begin;
+  while (end > begin && IsLowCode(text[end - 1])) --end;
+  return text.sliced(begin, end - begin);
+}
+
+bool IsBlankText(QStringView text) { return TrimControls(text).isEmpty(); }
+
+QString AsciiUpper(QStringView text) {
+  QString result(text.size(), Qt::Uninitialized);
+  char16_t *out = reinterpret_cast<char16_t *>(result.data());
+  for (qsizetype i = 0; i < text.size(); ++i) out[i] = UpperAscii(text[i].unicode());
+  return result;
+}
+
+bool ContainsAsciiUpper(QStringView haystack, QStringView needleUpper) {
+  const qsizetype n = needleUpper.size();
+  if (n == 0) return true;
+  const qsizetype last = haystack.size() - n;
+  for (qsizetype start = 0; start <= last; ++start) {
+    qsizetype i = 0;
+    while (i < n && UpperAscii(haystack[start + i].unicode()) == needleUpper[i].unicode()) ++i;
+    if (i == n) return true;
+  }
+  return false;
+}
+
+QByteArray TextToCodePage(const QString &text) {
+  if (IsAscii(text)) return text.toLatin1();
+  return ToCodePage(text);
+}
+
+QString TextFromCodePage(QByteArrayView bytes) {
+  if (IsAscii(bytes)) return QString::fromLatin1(bytes);
+  return FromCodePage(bytes.toByteArray());
+}
+
+QString StoredText(const QString &text, int width) {
+  if (IsAscii(text)) return text.size() > width ? text.left(width) : text;
+  return FromCodePage(ToCodePage(text).left(width));
+}

@@ -1,0 +1,37 @@
+#include "schedules/ScheduleUpdate.h"
+
+#include <QCryptographicHash>
+
+#include "schedules/Schedules.h"
+
+QString Md5Upper(const QByteArray &data) {
+  return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex().toUpper());
+}
+
+bool UpdateSchedules(TSchedules &store, const QString &expectedDigest, const QString &baseUrl,
+                     IPilotMessages &pilot, ISchedulesDownload &download) {
+  if (store.ReadFileDigest() == expectedDigest && store.IsFileTagValid()) return true;
+
+  pilot.ShowMessage(QStringLiteral("A new update for the flight schedules is available! Click OK "
+                                   "and it will be downloaded and installed automatically."));
+  QByteArray body;
+  if (!download.DownloadSchedulesData(baseUrl + QLatin1String(kSchedulesDocumentPath), body))
+    return false;
+
+  if (Md5Upper(body) != expectedDigest) {
+    pilot.ShowMessage(QStringLiteral("Downloaded flight schedules data are invalid!"));
+    return false;
+  }
+  // ImportCsv leaves the tables as they were when the document does not convert.
+  if (!store.ImportCsv(body)) {
+    pilot.ShowMessage(QStringLiteral("Conversion error!Downloaded flight schedules data are invalid!"));
+    return false;
+  }
+  body.clear();
+  store.DataDigest = expectedDigest;
+  if (!store.SaveToFile() || store.ReadFileDigest() != expectedDigest) {
+    pilot.ShowMessage(QStringLiteral("Error saving flight schedules data!"));
+    return false;
+  }
+  return true;
+}

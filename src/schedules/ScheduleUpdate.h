@@ -1,0 +1,31 @@
+#pragma once
+// Bringing the schedule store up to date at start-up: when the store file lacks the digest the
+// login reply announced, the timetable document is downloaded, checked against the digest,
+// converted and saved. Runs once per start on the UI thread.
+
+#include <QByteArray>
+#include <QString>
+
+#include "model/PilotInterface.h"
+
+class TSchedules;
+
+// The download with progress the pilot watches (the download dialog in the program).
+class ISchedulesDownload {
+public:
+  virtual ~ISchedulesDownload() = default;
+  // GET of url into target; true when the download completed. On failure the implementation has
+  // already shown the pilot what went wrong.
+  virtual bool DownloadSchedulesData(const QString &url, QByteArray &target) = 0;
+};
+
+// Path of the timetable document on the airline web site.
+inline constexpr const char *kSchedulesDocumentPath = "schedules/orbilog_2012.csv";
+
+// Makes the store file hold the timetable whose MD5 is expectedDigest (upper-case hex); baseUrl
+// ends in "/". False after telling the pilot why; the store file is then as it was.
+bool UpdateSchedules(TSchedules &store, const QString &expectedDigest, const QString &baseUrl,
+                     IPilotMessages &pilot, ISchedulesDownload &download);
+
+// MD5 of data as 32 upper-case hex digits.
+QString Md5Upper(const QByteArray &data);

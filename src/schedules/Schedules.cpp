@@ -1,0 +1,545 @@
+#include "schedules/Schedules.h"
+
+#include <QCollator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+#include <QSaveFile>
+#include <QtEndian>
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "schedules/ScheduleFilter.h"
+#include "schedules/ScheduleText.h"
+#include "schedules/TimetableDocument.h"
+
+namespace {
+TTable MakeTable(std::initializer_list<TColumn> columns) { return TTable(std::vector<TColumn>(columns)); }
+
+TColumn Text(const char *name, int width) { return {QString::fromLatin1(name), TFieldType::Text, width}; }
+TColumn Int(const char *name) { return {QString::fromLatin1(name), TFieldType::Integer, 0}; }
+TColumn Flt(const char *name) { return {QString::fromLatin1(name), TFieldType::Float, 0}; }
+TColumn Time(const char *name) { return {QString::fromLatin1(name), TFieldType::DateTime, 0}; }
+
+struct TStoreTables {
+  TTable Flights = MakeTable({Int("FlightID"), Text("FromICAO", 10), Text("From", 120),
+                              Text("ToICAO", 10), Text("To", 120), Time("DepartureTime"),
+                              Time("ArrivalTime"), Time("DepartureTimeUTC"), Time("ArrivalTimeUTC"),
+                              Flt("EnrouteTime"), Text("Aircraft", 60), Text("Category", 10),
+                              Text("Hub", 120)});
+  TTable Airports = MakeTable({Text("ICAO", 10), Text("Name", 120), Flt("Lat"), Flt("Long")});
+  TTable AircraftTypes = MakeTable({Text("Name", 60), Text("Category", 10)});
+  TTable Categories = MakeTable({Text("Name", 10), Int("MinHours"), Int("MaxRate")});
+  TTable Hubs = MakeTable({Text("Name", 120), Text("hubcode", 3), Text("pirepcode", 20)});
+
+  TTable *All[5] = {&Flights, &Airports, &AircraftTypes, &Categories, &Hubs};
+  TStoreTables() = default;
+  TStoreTables(const TStoreTables &) = delete;
+};
+
+const char *const kTableNames[5] = {"Flights", "Airports", "AircraftTypes", "Categories", "Hubs"};
+constexpr qsizetype kHeaderSize = 20;
+
+// Up to n bytes of the file's start; missing bytes count as 0. Empty when the file is missing.
+std::optional<QByteArray> ReadHeaderBytes(const QString &fileName, qsizetype n) {
+  QFile file(fileName);
+  if (!file.exists()) return std::nullopt;
+  QByteArray bytes(n, '\0');
+  if (file.open(QIODevice::ReadOnly)) {
+    const QByteArray read = file.read(n);
+    std::memcpy(bytes.data(), read.constData(), static_cast<std::size_t>(read.size()));
+  }
+  return bytes;
+}
+
+QString HexUpper(QByteArrayView bytes) { return QString::fromLatin1(bytes.toByteArray().toHex().toUpper()); }
+
+int HexDigit(QChar c) {
+  if (c >= u'0' && c <= u'9') return c.unicode() - u'0';
+  if (c >= u'a' && c <= u'f') return c.unicode() - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c.unicode() - u'A' + 10;
+  return -1;
+}
+
+// Two hex digits per byte from the start of the text; stops at the first pair that is not hex.
+QByteArray DigestBytes(const QString &digest) {
+  QByteArray bytes(16, '\0');
+  for (int i = 0; i < 16 && 2 * i + 1 < digest.size(); ++i) {
+    const int high = HexDigit(digest[2 * i]), low = HexDigit(digest[2 * i + 1]);
+    if (high < 0 || low < 0) break;
+    bytes[i] = static_cast<char>(high * 16 + low);
+  }
+  return bytes;
+}
+
+QString LocaleTimeSeparator() {
+  const QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
+  qsizetype i = 0;
+  while (i < format.size() && format[i] != u'h' && format[i] != u'H') ++i;
+  while (i < format.size() && (format[i] == u'h' || format[i] == u'H')) ++i;
+  QString separator;
+  for (; i < format.size() && !format[i].isLetter(); ++i)
+    if (format[i] != u'\'') separator += format[i];
+  return separator.isEmpty() ? QStringLiteral(":") : separator;
+}
+
+bool AllDigits(QStringView text) {
+  if (text.isEmpty()) return false;
+  for (QChar c : text)
+    if (c < u'0' || c > u'9') return false;
+  return true;
+}
+
+QString Quoted(const QString &value) { return QLatin1Char('"') + value + QLatin1Char('"'); }
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Conversions
+
+std::optional<std::int32_t> ParseScheduleInteger(QStringView text) {
+  QStringView digits = text;
+  bool negative = false;
+  if (!digits.isEmpty() && (digits[0] == u'+' || digits[0] == u'-')) {
+    negative = digits[0] == u'-';
+    digits = digits.sliced(1);
+  }
+  if (!AllDigits(digits) || digits.size() > 10) return std::nullopt;
+  std::int64_t value = 0;
+  for (QChar c : digits) value = value * 10 + (c.unicode() - u'0');
+  if (negative) value = -value;
+  if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+  return static_cast<std::int32_t>(value);
+}
+
+std::optional<double> ParseScheduleFloat(QStringView text) {
+  QByteArray bytes = text.toLatin1();
+  if (text.size() > 64 || bytes.isEmpty()) return std::nullopt;
+  const char *begin = bytes.constData();
+  const char *end = begin + bytes.size();
+  bool negative = false;
+  if (*begin == '+' || *begin == '-') {
+    negative = *begin == '-';
+    ++begin;
+  }
+  // Only digits and a point may start the number (no "inf", "nan", no second sign).
+  if (begin == end || !((*begin >= '0' && *begin <= '9') || *begin == '.')) return std::nullopt;
+  for (qsizetype i = 0; i < text.size(); ++i)
+    if (text[i].unicode() >= 0x80) return std::nullopt;
+  double value = 0;
+  const auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::general);
+  if (ec != std::errc() || ptr != end) return std::nullopt;
+  return negative ? -value : value;
+}
+
+std::optional<double> ParseScheduleTime(QStringView text) {
+  int parts[3] = {0, 0, 0};
+  int count = 0;
+  qsizetype start = 0;
+  for (qsizetype i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != u':') continue;
+    const QStringView part = text.sliced(start, i - start);
+    if (count == 3 || part.size() > 2 || !AllDigits(part)) return std::nullopt;
+    parts[count++] = part.toInt();
+    start = i + 1;
+  }
+  if (count < 2) return std::nullopt;
+  TDateTime value = 0;
+  if (!TryEncodeTime(parts[0], parts[1], parts[2], 0, value)) return std::nullopt;
+  return value;
+}
+
+std::optional<double> ScheduleTimeValue(QStringView text) {
+  if (const auto time = ParseScheduleTime(text)) return time;
+  if (text == u"daylight") return kTimeDaylight;
+  if (text == u"nighttime") return kTimeNighttime;
+  if (text.isEmpty()) return kTimeNone;
+  return std::nullopt;
+}
+
+double EnrouteHours(double dep, double arr) {
+  if (dep > 1.0 || arr > 1.0) return 0.0;
+  const double end = arr < dep ? arr + 1.0 : arr;
+  const std::int64_t spanMs = DateTimeToMs(end) - DateTimeToMs(dep);
+  return static_cast<double>(spanMs / 1000) / 3600.0;
+}
+
+QString TSchedules::TimeText(double value) {
+  if (value == kTimeDaylight) return QStringLiteral("daylight");
+  if (value == kTimeNighttime) return QStringLiteral("nighttime");
+  if (value == kTimeNone) return QString();
+  int h, m, s, ms;
+  DecodeTime(value, h, m, s, ms);
+  return QStringLiteral("%1%2%3").arg(h, 2, 10, QLatin1Char('0')).arg(LocaleTimeSeparator())
+      .arg(m, 2, 10, QLatin1Char('0'));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Store
+
+TSchedules::TSchedules(QString fileName) : m_fileName(std::move(fileName)) {
+  TStoreTables fresh;
+  Flights = std::move(fresh.Flights);
+  Airports = std::move(fresh.Airports);
+  AircraftTypes = std::move(fresh.AircraftTypes);
+  Categories = std::move(fresh.Categories);
+  Hubs = std::move(fresh.Hubs);
+}
+
+bool TSchedules::IsFileTagValid() const {
+  const auto header = ReadHeaderBytes(m_fileName, 4);
+  if (!header) return false;
+  return qFromLittleEndian<std::int32_t>(header->constData()) == kStoreFileTag;
+}
+
+QString TSchedules::ReadFileDigest() const {
+  const auto header = ReadHeaderBytes(m_fileName, kHeaderSize);
+  if (!header) return QString();
+  return HexUpper(QByteArrayView(*header).sliced(4, 16));
+}
+
+bool TSchedules::LoadIfPresent() {
+  if (!QFileInfo::exists(m_fileName)) return false;
+  return LoadFromFile();
+}
+
+bool TSchedules::LoadFromFile() {
+  QFile file(m_fileName);
+  if (!file.open(QIODevice::ReadOnly)) {
+    m_lastError = QStringLiteral("%1: cannot open: %2").arg(m_fileName, file.errorString());
+    return false;
+  }
+  const QByteArray data = file.readAll();
+  const auto fail = [&](const QString &what) {
+    m_lastError = QStringLiteral("%1: %2").arg(m_fileName, what);
+    return false;
+  };
+  if (data.size() < kHeaderSize) return fail(QStringLiteral("file ends inside its header"));
+  TStoreTables loaded;
+  qsizetype pos = kHeaderSize;
+  for (int i = 0; i < 5; ++i) {
+    const QString name = QString::fromLatin1(kTableNames[i]);
+    if (data.size() - pos < 8)
+      return fail(QStringLiteral("file ends before the %1 block (byte %2)").arg(name).arg(pos));
+    const auto count = qFromLittleEndian<std::uint64_t>(data.constData() + pos);
+    pos += 8;
+    if (count > static_cast<std::uint64_t>(data.size() - pos))
+      return fail(QStringLiteral("the %1 block (byte %2) claims %3 bytes, %4 are left")
+                      .arg(name).arg(pos).arg(count).arg(data.size() - pos));
+    const QByteArray block = data.mid(pos, static_cast<qsizetype>(count));
+    TTable table;
+    QString error;
+    if (!TTable::Deserialize(block, table, error))
+      return fail(QStringLiteral("%1 block (byte %2): %3").arg(name).arg(pos).arg(error));
+    if (table.Columns() != loaded.All[i]->Columns())
+      return fail(QStringLiteral("%1 block (byte %2): unexpected columns").arg(name).arg(pos));
+    *loaded.All[i] = std::move(table);
+    pos += static_cast<qsizetype>(count);
+  }
+  if (pos != data.size())
+    return fail(QStringLiteral("%1 unexpected bytes after the last block").arg(data.size() - pos));
+
+  DataDigest = HexUpper(QByteArrayView(data).sliced(4, 16));
+  Flights = std::move(loaded.Flights);
+  Airports = std::move(loaded.Airports);
+  AircraftTypes = std::move(loaded.AircraftTypes);
+  Categories = std::move(loaded.Categories);
+  Hubs = std::move(loaded.Hubs);
+  m_lastError.clear();
+  return true;
+}
+
+bool TSchedules::SaveToFile() {
+  QSaveFile file(m_fileName);
+  if (!file.open(QIODevice::WriteOnly)) {
+    m_lastError = QStringLiteral("%1: cannot create: %2").arg(m_fileName, file.errorString());
+    return false;
+  }
+  QByteArray out;
+  const std::int32_t tag = qToLittleEndian(kStoreFileTag);
+  out.append(reinterpret_cast<const char *>(&tag), 4);
+  out.append(DigestBytes(DataDigest));
+  for (const TTable *table : {&Flights, &Airports, &AircraftTypes, &Categories, &Hubs}) {
+    const QByteArray block = table->Serialize();
+    const auto size = qToLittleEndian(static_cast<std::uint64_t>(block.size()));
+    out.append(reinterpret_cast<const char *>(&size), 8);
+    out.append(block);
+  }
+  if (file.write(out) != out.size() || !file.commit()) {
+    m_lastError = QStringLiteral("%1: cannot write: %2").arg(m_fileName, file.errorString());
+    return false;
+  }
+  m_lastError.clear();
+  return true;
+}
+
+bool TSchedules::SetAsideDamagedStore() {
+  if (!QFileInfo::exists(m_fileName)) return true;
+  const QString aside = m_fileName + QStringLiteral(".damaged");
+  QFile::remove(aside);
+  if (QFile::rename(m_fileName, aside)) return true;
+  return QFile::remove(m_fileName);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Import
+
+bool TSchedules::ImportCsv(const QByteArray &document) {
+  TTimetableSections sections;
+  QString error;
+  if (!ParseTimetableDocument(document, sections, error)) {
+    m_lastError = error;
+    return false;
+  }
+  return FillFromSections(sections.Sections[0], sections.Sections[1], sections.Sections[2]);
+}
+
+namespace {
+// Column positions of a section, found by name; false with the missing name otherwise.
+template <std::size_t N>
+bool FindColumns(const TTextSection &section, const char *sectionName, const char *const (&names)[N],
+                 int (&indices)[N], QString &error) {
+  if (section.Columns.isEmpty()) {
+    error = QStringLiteral("the %1 section is missing (no header line)").arg(QLatin1String(sectionName));
+    return false;
+  }
+  for (std::size_t i = 0; i < N; ++i) {
+    indices[i] = section.IndexOf(QString::fromLatin1(names[i]));
+    if (indices[i] < 0) {
+      error = QStringLiteral("line %1: the %2 header has no column \"%3\"")
+                  .arg(section.HeaderLine).arg(QLatin1String(sectionName), QLatin1String(names[i]));
+      return false;
+    }
+  }
+  return true;
+}
+
+QString ValueError(const TTextSection &section, std::size_t row, int column, const QString &value,
+                   const char *what) {
+  return QStringLiteral("line %1, column %2 (\"%3\"): %4 is not %5")
+      .arg(section.Lines[row]).arg(column + 1).arg(section.Columns[column], Quoted(value),
+                                                   QLatin1String(what));
+}
+} // namespace
+
+bool TSchedules::FillFromSections(const TTextSection &flights, const TTextSection &categories,
+                                  const TTextSection &hubs) {
+  enum { fId, fFromName, fFromIcao, fFromTime, fFromUtc, fToName, fToIcao, fToTime, fToUtc,
+         fAircraft, fRankCat, fHub, fFromLat, fFromLong, fToLat, fToLong };
+  static const char *const kFlightCols[] = {"flight_id", "from_name", "from_icao", "from_time",
+                                            "from_utc", "to_name", "to_icao", "to_time", "to_utc",
+                                            "aircraft", "rank_cat", "hub", "from_lat", "from_long",
+                                            "to_lat", "to_long"};
+  static const char *const kCategoryCols[] = {"Name", "MinHours", "MaxRate"};
+  static const char *const kHubCols[] = {"Name", "hubcode", "pirepcode"};
+  int fc[16], cc[3], hc[3];
+  QString error;
+  if (!FindColumns(flights, "flights", kFlightCols, fc, error) ||
+      !FindColumns(categories, "categories", kCategoryCols, cc, error) ||
+      !FindColumns(hubs, "hubs", kHubCols, hc, error)) {
+    m_lastError = error;
+    return false;
+  }
+
+  TStoreTables t;
+  QStringList warnings;
+  QHash<QString, int> airportRows, typeRows; // first row of each key, as a scan would find it
+  using F = TFlightsCol;
+
+  for (std::size_t r = 0; r < flights.Rows.size(); ++r) {
+    const QStringList &v = flights.Rows[r];
+    const auto id = ParseScheduleInteger(v[fc[fId]]);
+    if (!id) {
+      m_lastError = ValueError(flights, r, fc[fId], v[fc[fId]], "an integer");
+      return false;
+    }
+    const auto setTime = [&](int row, int column, int source) {
+      if (const auto value = ScheduleTimeValue(v[fc[source]])) {
+        t.Flights.SetFloat(row, column, *value);
+      } else {
+        warnings << QStringLiteral("line %1, column %2 (\"%3\"): %4 is neither a time nor "
+                                   "daylight/nighttime; the time stays empty")
+                        .arg(flights.Lines[r]).arg(fc[source] + 1)
+                        .arg(flights.Columns[fc[source]], Quoted(v[fc[source]]));
+      }
+    };
+    const int row = t.Flights.AppendRow();
+    t.Flights.SetInteger(row, F::FlightID, *id);
+    t.Flights.SetText(row, F::From, v[fc[fFromName]]);
+    t.Flights.SetText(row, F::FromICAO, v[fc[fFromIcao]]);
+    setTime(row, F::DepartureTime, fFromTime);
+    setTime(row, F::DepartureTimeUTC, fFromUtc);
+    t.Flights.SetText(row, F::To, v[fc[fToName]]);
+    t.Flights.SetText(row, F::ToICAO, v[fc[fToIcao]]);
+    setTime(row, F::ArrivalTime, fToTime);
+    setTime(row, F::ArrivalTimeUTC, fToUtc);
+    t.Flights.SetText(row, F::Aircraft, v[fc[fAircraft]]);
+    t.Flights.SetFloat(row, F::EnrouteTime, EnrouteHours(t.Flights.Float(row, F::DepartureTimeUTC),
+                                                         t.Flights.Float(row, F::ArrivalTimeUTC)));
+    t.Flights.SetText(row, F::Category, v[fc[fRankCat]]);
+    t.Flights.SetText(row, F::Hub, v[fc[fHub]]);
+
+    const QString typeName = StoredText(v[fc[fAircraft]], 60);
+    if (!typeRows.contains(typeName)) {
+      const int type = t.AircraftTypes.AppendRow();
+      t.AircraftTypes.SetText(type, TAircraftTypesCol::Name, typeName);
+      t.AircraftTypes.SetText(type, TAircraftTypesCol::Category, v[fc[fRankCat]]);
+      typeRows.insert(typeName, type);
+    }
+
+    const auto addAirport = [&](int icaoCol, int nameCol, int latCol, int longCol) {
+      const QString icao = StoredText(v[fc[icaoCol]], 10);
+      if (airportRows.contains(icao)) return true;
+      const auto lat = ParseScheduleFloat(v[fc[latCol]]);
+      if (!lat) {
+        m_lastError = ValueError(flights, r, fc[latCol], v[fc[latCol]], "a number");
+        return false;
+      }
+      const auto lon = ParseScheduleFloat(v[fc[longCol]]);
+      if (!lon) {
+        m_lastError = ValueError(flights, r, fc[longCol], v[fc[longCol]], "a number");
+        return false;
+      }
+      const int airport = t.Airports.AppendRow();
+      t.Airports.SetText(airport, TAirportsCol::ICAO, icao);
+      t.Airports.SetText(airport, TAirportsCol::Name, v[fc[nameCol]]);
+      t.Airports.SetFloat(airport, TAirportsCol::Lat, *lat);
+      t.Airports.SetFloat(airport, TAirportsCol::Long, -*lon);
+      airportRows.insert(icao, airport);
+      return true;
+    };
+    if (!addAirport(fFromIcao, fFromName, fFromLat, fFromLong) ||
+        !addAirport(fToIcao, fToName, fToLat, fToLong))
+      return false;
+  }
+
+  for (std::size_t r = 0; r < categories.Rows.size(); ++r) {
+    const QStringList &v = categories.Rows[r];
+    const auto minHours = ParseScheduleInteger(v[cc[1]]);
+    const auto maxRate = ParseScheduleInteger(v[cc[2]]);
+    if (!minHours || !maxRate) {
+      const int bad = minHours ? cc[2] : cc[1];
+      m_lastError = ValueError(categories, r, bad, v[bad], "an integer");
+      return false;
+    }
+    const int row = t.Categories.AppendRow();
+    t.Categories.SetText(row, TCategoriesCol::Name, v[cc[0]]);
+    t.Categories.SetInteger(row, TCategoriesCol::MinHours, *minHours);
+    t.Categories.SetInteger(row, TCategoriesCol::MaxRate, *maxRate);
+  }
+
+  for (const QStringList &v : hubs.Rows) {
+    const int row = t.Hubs.AppendRow();
+    t.Hubs.SetText(row, THubsCol::Name, v[hc[0]]);
+    t.Hubs.SetText(row, THubsCol::hubcode, v[hc[1]]);
+    t.Hubs.SetText(row, THubsCol::pirepcode, v[hc[2]]);
+  }
+
+  Flights = std::move(t.Flights);
+  Airports = std::move(t.Airports);
+  AircraftTypes = std::move(t.AircraftTypes);
+  Categories = std::move(t.Categories);
+  Hubs = std::move(t.Hubs);
+  m_warnings = warnings;
+  m_lastError.clear();
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lookups
+
+void TSchedules::BuildAllowedCategories(double hours) {
+  for (int row = 0; row < Categories.RowCount(); ++row)
+    if (Categories.Integer(row, TCategoriesCol::MinHours) <= hours)
+      AllowedCategories.append(AsciiUpper(Categories.Text(row, TCategoriesCol::Name)));
+}
+
+bool TSchedules::AssignPirepCode(TCurrentUser &user) const {
+  const int row = Hubs.FindFirst(THubsCol::hubcode, user.HubCode);
+  if (row < 0) return false;
+  user.PirepCode = Hubs.Text(row, THubsCol::pirepcode);
+  return true;
+}
+
+void TSchedules::CopyFlightsTo(std::vector<TScheduleRow> &target) const {
+  using F = TFlightsCol;
+  target.reserve(target.size() + static_cast<std::size_t>(Flights.RowCount()));
+  for (int row = 0; row < Flights.RowCount(); ++row) {
+    TScheduleRow r;
+    r.FlightID = Flights.Integer(row, F::FlightID);
+    r.From = StoredText(Flights.Text(row, F::From), 100);
+    r.FromICAO = StoredText(Flights.Text(row, F::FromICAO), 20);
+    r.To = StoredText(Flights.Text(row, F::To), 100);
+    r.ToICAO = StoredText(Flights.Text(row, F::ToICAO), 20);
+    r.DepartureTime = Flights.Float(row, F::DepartureTime);
+    r.ArrivalTime = Flights.Float(row, F::ArrivalTime);
+    r.Aircraft = StoredText(Flights.Text(row, F::Aircraft), 50);
+    r.Category = Flights.Text(row, F::Category);
+    r.Hub = Flights.Text(row, F::Hub);
+    r.DepartureTimeUTC = Flights.Float(row, F::DepartureTimeUTC);
+    r.ArrivalTimeUTC = Flights.Float(row, F::ArrivalTimeUTC);
+    r.EnrouteTime = Flights.Float(row, F::EnrouteTime);
+    r.Allowed = AllowedCategories.contains(AsciiUpper(r.Category), Qt::CaseInsensitive);
+    target.push_back(std::move(r));
+  }
+}
+
+namespace {
+void SortCaseInsensitive(QStringList &list) {
+  QCollator collator;
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  std::stable_sort(list.begin(), list.end(),
+                   [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+}
+} // namespace
+
+void TSchedules::ListAircraft(QStringList &list) const {
+  list.clear();
+  QStringList names;
+  for (int row = 0; row < AircraftTypes.RowCount(); ++row)
+    names.append(AircraftTypes.Text(row, TAircraftTypesCol::Name));
+  SortCaseInsensitive(names);
+  list.append(names);
+}
+
+void TSchedules::ListAirports(QStringList &names, QStringList &icaos) const {
+  names.clear();
+  icaos.clear();
+  QStringList n, i;
+  for (int row = 0; row < Airports.RowCount(); ++row) {
+    const QString name = Airports.Text(row, TAirportsCol::Name);
+    if (name.isEmpty()) continue;
+    n.append(name);
+    i.append(Airports.Text(row, TAirportsCol::ICAO));
+  }
+  SortCaseInsensitive(n);
+  SortCaseInsensitive(i);
+  names.append(n);
+  icaos.append(i);
+}
+
+void TSchedules::FindAirportPosition(const QString &icao, double &lat, double &lon) const {
+  const int row = Airports.FindFirst(TAirportsCol::ICAO, icao);
+  if (row < 0) return;
+  lat = Airports.Float(row, TAirportsCol::Lat);
+  lon = Airports.Float(row, TAirportsCol::Long);
+}
+
+void TSchedules::FillCurrentFlight(std::int32_t flightId, TCurrentFlight &flight) const {
+  using F = TFlightsCol;
+  const int row = Flights.FindFirst(F::FlightID, flightId);
+  if (row < 0) return;
+  flight.FlightID = flightId;
+  flight.FromICAO = Flights.Text(row, F::FromICAO);
+  flight.FromName = Flights.Text(row, F::From);
+  flight.ToICAO = Flights.Text(row, F::ToICAO);
+  flight.ToName = Flights.Text(row, F::To);
+  FindAirportPosition(flight.FromICAO, flight.FromLat, flight.FromLong);
+  FindAirportPosition(flight.ToICAO, flight.ToLat, flight.ToLong);
+  flight.DepartureTime = Flights.Float(row, F::DepartureTime);
+  flight.ArrivalTime = Flights.Float(row, F::ArrivalTime);
+  flight.Aircraft = Flights.Text(row, F::Aircraft);
+  const int category = Categories.FindFirst(TCategoriesCol::Name, Flights.Text(row, F::Category));
+  if (category >= 0) flight.MaxRate = Categories.Integer(category, TCategoriesCol::MaxRate);
+}
