@@ -6,36 +6,11 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTest>
-#include <QTimer>
-#include <functional>
 
+#include "ModalDriver.h"
 #include "ui/TimeShift.h"
 
 namespace {
-// Runs action on the modal dialog as soon as it is shown. A dialog the action leaves open is
-// cancelled after a few seconds so that a failing test ends instead of hanging.
-void WhenModal(std::function<void(QDialog *)> action) {
-  auto *poll = new QTimer;
-  QObject::connect(poll, &QTimer::timeout, [poll, action] {
-    auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-    if (!dialog) return;
-    poll->stop();
-    poll->deleteLater();
-    QTimer::singleShot(5000, dialog, [dialog] { dialog->reject(); });
-    action(dialog);
-  });
-  poll->start(10);
-}
-
-QString Text(QDialog *dialog, const char *name) {
-  auto *label = dialog->findChild<QLabel *>(QLatin1String(name));
-  return label ? label->text() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
-}
-
-void Click(QDialog *dialog, const char *name) {
-  if (auto *button = dialog->findChild<QPushButton *>(QLatin1String(name))) button->click();
-}
-
 TDateTime T(int h, int m, int s = 0) { return EncodeTime(h, m, s); }
 } // namespace
 
@@ -78,17 +53,17 @@ private slots:
       caption = d->windowTitle();
       const QRect screen = d->screen()->availableGeometry();
       centred = (d->frameGeometry().center() - screen.center()).manhattanLength() <= 2;
-      seen << Text(d, "Label2") << Text(d, "lblCurrent") << Text(d, "Label1")
-           << Text(d, "lblPlannedTime") << Text(d, "Label3") << Text(d, "Label4")
-           << Text(d, "lblNewCurrent") << Text(d, "Label8") << Text(d, "Label9");
+      seen << ChildText(d, "Label2") << ChildText(d, "lblCurrent") << ChildText(d, "Label1")
+           << ChildText(d, "lblPlannedTime") << ChildText(d, "Label3") << ChildText(d, "Label4")
+           << ChildText(d, "lblNewCurrent") << ChildText(d, "Label8") << ChildText(d, "Label9");
       auto *spin = d->findChild<QSpinBox *>(QStringLiteral("seCorrection"));
       seen << QString::number(spin->minimum()) << QString::number(spin->maximum())
            << QString::number(spin->value());
       for (int minutes : {0, 60, 25}) {
         spin->setValue(minutes);
-        seen << Text(d, "lblNewCurrent");
+        seen << ChildText(d, "lblNewCurrent");
       }
-      Click(d, "btnCancel");
+      ClickButton(d, "btnCancel");
     });
     bool apply = true;
     TDateTime newTime = -1;
@@ -118,7 +93,7 @@ private slots:
   void yesAppliesTheTimeForTheSpinValueAtClosing() {
     WhenModal([](QDialog *d) {
       d->findChild<QSpinBox *>(QStringLiteral("seCorrection"))->setValue(25);
-      Click(d, "btnYes");
+      ClickButton(d, "btnYes");
     });
     bool apply = false;
     TDateTime newTime = -1;
@@ -137,7 +112,7 @@ private slots:
   }
 
   void noKeepsTheClock() {
-    WhenModal([](QDialog *d) { Click(d, "btnNo"); });
+    WhenModal([](QDialog *d) { ClickButton(d, "btnNo"); });
     bool apply = true;
     TDateTime newTime = -1;
     QVERIFY(TfrmTimeShift::Execute(T(10, 0), T(8, 0), apply, newTime));

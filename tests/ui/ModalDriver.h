@@ -1,0 +1,36 @@
+#pragma once
+// Drives a modal dialog from inside its own event loop in offscreen widget tests: the action runs
+// once the dialog is the active modal widget. Test code only; UI thread.
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+
+// Runs action on the modal dialog as soon as it is shown. A dialog the action leaves open is
+// rejected after a few seconds so that a failing test ends instead of hanging.
+inline void WhenModal(std::function<void(QDialog *)> action) {
+  auto *poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, action] {
+    auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    poll->stop();
+    poll->deleteLater();
+    QTimer::singleShot(5000, dialog, [dialog] { dialog->reject(); });
+    action(dialog);
+  });
+  poll->start(10);
+}
+
+// The text of a named child of the dialog (label, button, check box, ...).
+template <typename W = QLabel> QString ChildText(QWidget *parent, const char *name) {
+  auto *child = parent->findChild<W *>(QLatin1String(name));
+  return child ? child->text() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
+}
+
+// Clicks a named push button of the dialog; nothing when it does not exist.
+inline void ClickButton(QWidget *parent, const char *name) {
+  if (auto *button = parent->findChild<QPushButton *>(QLatin1String(name))) button->click();
+}
