@@ -1,0 +1,46 @@
+#include "ui/FilePirep.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TfrmFilePirep::TfrmFilePirep(QWidget *parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("frmFilePirep"));
+  setWindowTitle(QStringLiteral("File flight report"));
+
+  chbVATSIM = new QCheckBox(QStringLiteral("VATSIM flight"), this);
+  chbVATSIM->setObjectName(QStringLiteral("chbVATSIM"));
+  auto *lblComment = new QLabel(QStringLiteral("Comment"), this);
+  lblComment->setObjectName(QStringLiteral("lblComment"));
+  edComment = new QLineEdit(this);
+  edComment->setObjectName(QStringLiteral("edComment"));
+  edComment->setMinimumWidth(360);
+  lblComment->setBuddy(edComment);
+  btnSendPIREP = new QPushButton(QStringLiteral("Send flight report"), this);
+  btnSendPIREP->setObjectName(QStringLiteral("btnSendPIREP"));
+  btnSendPIREP->setDefault(true);
+
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(btnSendPIREP);
+  auto *layout = new QVBoxLayout(this);
+  layout->addWidget(chbVATSIM);
+  layout->addWidget(lblComment);
+  layout->addWidget(edComment);
+  layout->addLayout(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+
+  connect(btnSendPIREP, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+bool TfrmFilePirep::Execute(bool &vatsim, QString &comment) {
+  // Without a parent the dialog opens centred on the screen.
+  TfrmFilePirep dialog;
+  if (dialog.exec() != QDialog::Accepted) return false;
+  vatsim = dialog.chbVATSIM->isChecked();
+  comment = dialog.edComment->text();
+  return true;
+}

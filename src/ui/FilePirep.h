@@ -1,0 +1,26 @@
+#pragma once
+// The modal "File flight report" dialog: the VATSIM choice and the pilot's comment for the
+// flight report. Exists only during Execute; UI thread only.
+
+#include <QDialog>
+#include <QString>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+class TfrmFilePirep : public QDialog {
+  Q_OBJECT
+public:
+  // True when the pilot pressed "Send flight report": vatsim and comment then hold the box state
+  // and the comment text. Closing the window in any other way gives false and leaves them as
+  // they were.
+  static bool Execute(bool &vatsim, QString &comment);
+
+  explicit TfrmFilePirep(QWidget *parent = nullptr);
+
+private:
+  QCheckBox *chbVATSIM;
+  QLineEdit *edComment;
+  QPushButton *btnSendPIREP;
+};

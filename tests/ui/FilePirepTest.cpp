@@ -1,0 +1,75 @@
+// The "File flight report" dialog driven offscreen: its controls, the values it returns and
+// cancelling.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTest>
+
+#include "ModalDriver.h"
+#include "ui/FilePirep.h"
+
+class FilePirepTest : public QObject {
+  Q_OBJECT
+private slots:
+  void opensEmptyAndCentred() {
+    QStringList seen;
+    bool ticked = true;
+    bool centred = false;
+    WhenModal([&](QDialog *d) {
+      seen << d->windowTitle() << ChildText<QCheckBox>(d, "chbVATSIM")
+           << ChildText(d, "lblComment") << ChildText<QLineEdit>(d, "edComment")
+           << ChildText<QPushButton>(d, "btnSendPIREP");
+      ticked = d->findChild<QCheckBox *>(QStringLiteral("chbVATSIM"))->isChecked();
+      const QRect screen = d->screen()->availableGeometry();
+      centred = (d->frameGeometry().center() - screen.center()).manhattanLength() <= 2;
+      d->close();
+    });
+    bool vatsim = true;
+    QString comment = QStringLiteral("kept");
+    QVERIFY(!TfrmFilePirep::Execute(vatsim, comment));
+    const QStringList expected{QStringLiteral("File flight report"), QStringLiteral("VATSIM flight"),
+                               QStringLiteral("Comment"), QString(),
+                               QStringLiteral("Send flight report")};
+    QCOMPARE(seen, expected);
+    QVERIFY(!ticked);
+    QVERIFY(centred);
+    // Cancelled: the caller's values stay.
+    QVERIFY(vatsim);
+    QCOMPARE(comment, QStringLiteral("kept"));
+  }
+
+  void sendReturnsTheBoxAndTheComment_data() {
+    QTest::addColumn<bool>("tick");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("VATSIM with comment") << true << "Smooth flight & <fine> \"weather\"";
+    QTest::newRow("no VATSIM, no comment") << false << "";
+  }
+  void sendReturnsTheBoxAndTheComment() {
+    QFETCH(bool, tick);
+    QFETCH(QString, typed);
+    WhenModal([&](QDialog *d) {
+      d->findChild<QCheckBox *>(QStringLiteral("chbVATSIM"))->setChecked(tick);
+      QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("edComment")), typed);
+      ClickButton(d, "btnSendPIREP");
+    });
+    bool vatsim = !tick;
+    QString comment = QStringLiteral("old");
+    QVERIFY(TfrmFilePirep::Execute(vatsim, comment));
+    QCOMPARE(vatsim, tick);
+    QCOMPARE(comment, typed);
+  }
+
+  void escapeCancels() {
+    WhenModal([](QDialog *d) {
+      QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("edComment")), QStringLiteral("x"));
+      QTest::keyClick(d, Qt::Key_Escape);
+    });
+    bool vatsim = false;
+    QString comment;
+    QVERIFY(!TfrmFilePirep::Execute(vatsim, comment));
+    QVERIFY(comment.isEmpty());
+  }
+};
+
+QTEST_MAIN(FilePirepTest)
+#include "FilePirepTest.moc"
