@@ -18,7 +18,8 @@ QString TfrmEndFlightQuestion::ExplanationText() {
       QStringLiteral("report by FSPassengers) you could use \"Just end flight\" option. In this "
                      "case flight is closed and saved to "),
       QStringLiteral("logbook but NOT sent to KVR server (so you will avoid double report)."),
-  }.join(QLatin1Char('\n'));
+  }
+      .join(QLatin1Char('\n'));
 }
 
 TfrmEndFlightQuestion::TfrmEndFlightQuestion(QWidget *parent) : QDialog(parent) {

@@ -68,9 +68,9 @@ TfrmOptions::TfrmOptions(QWidget *parent) : QDialog(parent) {
 
   auto *gbGoogleEarth =
       Named(new QGroupBox(QStringLiteral("GE (Google Earth)"), this), "gbGoogleEarth");
-  chbCurrentPosOnStartup =
-      CheckBox("chbCurrentPosOnStartup",
-               QStringLiteral("Current position for GE - enabled on ORBILOG startup"), gbGoogleEarth);
+  chbCurrentPosOnStartup = CheckBox(
+      "chbCurrentPosOnStartup",
+      QStringLiteral("Current position for GE - enabled on ORBILOG startup"), gbGoogleEarth);
   (new QVBoxLayout(gbGoogleEarth))->addWidget(chbCurrentPosOnStartup);
 
   auto *gbRouteLog =
@@ -84,10 +84,9 @@ TfrmOptions::TfrmOptions(QWidget *parent) : QDialog(parent) {
       SpinRow(Label("lblAddPointBefore", QStringLiteral("Add new point every "), gbRouteLog),
               seGERouteLogAddPointInterval,
               Label("lblAddPointAfter", QStringLiteral("seconds"), gbRouteLog)));
-  routeLayout->addLayout(
-      SpinRow(Label("lblSaveBefore", QStringLiteral("Save route log to file every "), gbRouteLog),
-              seGERouteLogSaveInterval,
-              Label("lblSaveAfter", QStringLiteral("minutes"), gbRouteLog)));
+  routeLayout->addLayout(SpinRow(
+      Label("lblSaveBefore", QStringLiteral("Save route log to file every "), gbRouteLog),
+      seGERouteLogSaveInterval, Label("lblSaveAfter", QStringLiteral("minutes"), gbRouteLog)));
   routeLayout->addWidget(
       Label("lblSaveNote", QStringLiteral("(0 means file is saved when the flight report is sent)"),
             gbRouteLog));
@@ -95,19 +94,18 @@ TfrmOptions::TfrmOptions(QWidget *parent) : QDialog(parent) {
   auto *gbEndFlightMode =
       Named(new QGroupBox(QStringLiteral("End flight mode"), this), "gbEndFlightMode");
   // Two captions get a second and third line spelling out what happens to the logbook.
-  rbEndFlightModeFile =
-      Named(new QRadioButton(QStringLiteral("File flight report") +
-                                 QStringLiteral("\n(and save to logbook)"),
-                             gbEndFlightMode),
-            "rbEndFlightModeFile");
+  rbEndFlightModeFile = Named(new QRadioButton(QStringLiteral("File flight report") +
+                                                   QStringLiteral("\n(and save to logbook)"),
+                                               gbEndFlightMode),
+                              "rbEndFlightModeFile");
   rbEndFlightModeDoNotFile =
       Named(new QRadioButton(QStringLiteral("Do not file flight report") +
                                  QStringLiteral("\n(only save to logbook)") +
                                  QStringLiteral("\n(e.g. filed by FSPassengers)"),
                              gbEndFlightMode),
             "rbEndFlightModeDoNotFile");
-  rbEndFlightModeAsk =
-      Named(new QRadioButton(QStringLiteral("Ask each time"), gbEndFlightMode), "rbEndFlightModeAsk");
+  rbEndFlightModeAsk = Named(new QRadioButton(QStringLiteral("Ask each time"), gbEndFlightMode),
+                             "rbEndFlightModeAsk");
   auto *modeLayout = new QVBoxLayout(gbEndFlightMode);
   for (QRadioButton *rb : {rbEndFlightModeFile, rbEndFlightModeDoNotFile, rbEndFlightModeAsk})
     modeLayout->addWidget(rb);
@@ -118,22 +116,24 @@ TfrmOptions::TfrmOptions(QWidget *parent) : QDialog(parent) {
 
   auto *gbPauseAtTOD =
       Named(new QGroupBox(QStringLiteral("Pause at top-of-descent"), this), "gbPauseAtTOD");
-  chbPauseTODDefaultEnable =
-      CheckBox("chbPauseTODDefaultEnable", QStringLiteral("Enable when starting flight"), gbPauseAtTOD);
+  chbPauseTODDefaultEnable = CheckBox("chbPauseTODDefaultEnable",
+                                      QStringLiteral("Enable when starting flight"), gbPauseAtTOD);
   // Distances have no upper bound; a negative distance means nothing, so the edits start at 0.
   sePauseTODDistance = SpinEdit("sePauseTODDistance", 0, INT_MAX, gbPauseAtTOD);
   seTODDisableIfFlightShorterThan =
       SpinEdit("seTODDisableIfFlightShorterThan", 0, INT_MAX, gbPauseAtTOD);
-  chbPauseTODPlaySound = CheckBox("chbPauseTODPlaySound", QStringLiteral("Play sound"), gbPauseAtTOD);
+  chbPauseTODPlaySound =
+      CheckBox("chbPauseTODPlaySound", QStringLiteral("Play sound"), gbPauseAtTOD);
   auto *todLayout = new QVBoxLayout(gbPauseAtTOD);
   todLayout->addWidget(chbPauseTODDefaultEnable);
-  todLayout->addLayout(
-      SpinRow(Label("lblPauseBefore", QStringLiteral("Pause at "), gbPauseAtTOD), sePauseTODDistance,
-              Label("lblPauseAfter", QStringLiteral("nm from destination"), gbPauseAtTOD)));
   todLayout->addLayout(SpinRow(
-      Label("lblDisableBefore", QStringLiteral("Disable feature when flight is shorter than"),
-            gbPauseAtTOD),
-      seTODDisableIfFlightShorterThan, Label("lblDisableAfter", QStringLiteral("nm"), gbPauseAtTOD)));
+      Label("lblPauseBefore", QStringLiteral("Pause at "), gbPauseAtTOD), sePauseTODDistance,
+      Label("lblPauseAfter", QStringLiteral("nm from destination"), gbPauseAtTOD)));
+  todLayout->addLayout(
+      SpinRow(Label("lblDisableBefore",
+                    QStringLiteral("Disable feature when flight is shorter than"), gbPauseAtTOD),
+              seTODDisableIfFlightShorterThan,
+              Label("lblDisableAfter", QStringLiteral("nm"), gbPauseAtTOD)));
   todLayout->addWidget(chbPauseTODPlaySound);
 
   btnOK = Named(new QPushButton(QStringLiteral("OK"), this), "btnOK");
@@ -169,9 +169,15 @@ void TfrmOptions::FillControls(const TAppOptions &o) {
   seGERouteLogAddPointInterval->setValue(o.AddPointInterval);
   seGERouteLogSaveInterval->setValue(o.SaveLogInterval);
   switch (o.EndFlightMode) {
-  case efmDoNotFile: rbEndFlightModeDoNotFile->setChecked(true); break;
-  case efmAsk: rbEndFlightModeAsk->setChecked(true); break;
-  default: rbEndFlightModeFile->setChecked(true); break;
+  case efmDoNotFile:
+    rbEndFlightModeDoNotFile->setChecked(true);
+    break;
+  case efmAsk:
+    rbEndFlightModeAsk->setChecked(true);
+    break;
+  default:
+    rbEndFlightModeFile->setChecked(true);
+    break;
   }
   chbDisableLogbook->setChecked(o.DisableLogBook);
   chbPauseTODDefaultEnable->setChecked(o.PauseAtTODDefaultEnabled);

@@ -27,8 +27,10 @@ QChar TimeSeparator(const QLocale &locale) {
   // Between the hour field and the minute field; quoted text and blanks are not separators.
   const QString format = locale.timeFormat(QLocale::ShortFormat);
   qsizetype i = 0;
-  while (i < format.size() && format[i] != QLatin1Char('h') && format[i] != QLatin1Char('H')) ++i;
-  while (i < format.size() && (format[i] == QLatin1Char('h') || format[i] == QLatin1Char('H'))) ++i;
+  while (i < format.size() && format[i] != QLatin1Char('h') && format[i] != QLatin1Char('H'))
+    ++i;
+  while (i < format.size() && (format[i] == QLatin1Char('h') || format[i] == QLatin1Char('H')))
+    ++i;
   for (; i < format.size() && format[i] != QLatin1Char('m'); ++i) {
     const QChar c = format[i];
     if (c == QLatin1Char('\'')) break;
@@ -51,7 +53,8 @@ TfrmTimeShift::TfrmTimeShift(TDateTime plannedTime, TDateTime currentTime, QWidg
   setObjectName(QStringLiteral("frmTimeShift"));
   setWindowTitle(QStringLiteral("Time shift"));
 
-  lblCurrent = NamedLabel(QStringLiteral("lblCurrent"), FormatHourMinute(currentTime, Separator), this);
+  lblCurrent =
+      NamedLabel(QStringLiteral("lblCurrent"), FormatHourMinute(currentTime, Separator), this);
   lblPlannedTime =
       NamedLabel(QStringLiteral("lblPlannedTime"), FormatHourMinute(plannedTime, Separator), this);
   lblNewCurrent = NamedLabel(QStringLiteral("lblNewCurrent"), QString(), this);
@@ -62,12 +65,14 @@ TfrmTimeShift::TfrmTimeShift(TDateTime plannedTime, TDateTime currentTime, QWidg
   seCorrection->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
 
   auto *grid = new QGridLayout;
-  grid->addWidget(NamedLabel(QStringLiteral("Label2"), QStringLiteral("Current time:"), this), 0, 0);
+  grid->addWidget(NamedLabel(QStringLiteral("Label2"), QStringLiteral("Current time:"), this), 0,
+                  0);
   grid->addWidget(lblCurrent, 0, 1);
   grid->addWidget(
       NamedLabel(QStringLiteral("Label1"), QStringLiteral("Planned departure time:"), this), 1, 0);
   grid->addWidget(lblPlannedTime, 1, 1);
-  grid->addWidget(NamedLabel(QStringLiteral("Label3"), QStringLiteral("Minutes before:"), this), 2, 0);
+  grid->addWidget(NamedLabel(QStringLiteral("Label3"), QStringLiteral("Minutes before:"), this), 2,
+                  0);
   grid->addWidget(seCorrection, 2, 1);
   grid->addWidget(NamedLabel(QStringLiteral("Label4"), QStringLiteral("New current time:"), this),
                   3, 0);
@@ -88,8 +93,8 @@ TfrmTimeShift::TfrmTimeShift(TDateTime plannedTime, TDateTime currentTime, QWidg
       QStringLiteral("Label8"),
       QStringLiteral("Your local time is not corresponding planned departure time."), this));
   layout->addLayout(grid);
-  layout->addWidget(
-      NamedLabel(QStringLiteral("Label9"), QStringLiteral("Do you want to change your time in FS ?"), this));
+  layout->addWidget(NamedLabel(QStringLiteral("Label9"),
+                               QStringLiteral("Do you want to change your time in FS ?"), this));
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 

@@ -16,9 +16,8 @@ private slots:
     bool ticked = true;
     bool centred = false;
     WhenModal([&](QDialog *d) {
-      seen << d->windowTitle() << ChildText<QCheckBox>(d, "chbVATSIM")
-           << ChildText(d, "lblComment") << ChildText<QLineEdit>(d, "edComment")
-           << ChildText<QPushButton>(d, "btnSendPIREP");
+      seen << d->windowTitle() << ChildText<QCheckBox>(d, "chbVATSIM") << ChildText(d, "lblComment")
+           << ChildText<QLineEdit>(d, "edComment") << ChildText<QPushButton>(d, "btnSendPIREP");
       ticked = d->findChild<QCheckBox *>(QStringLiteral("chbVATSIM"))->isChecked();
       const QRect screen = d->screen()->availableGeometry();
       centred = (d->frameGeometry().center() - screen.center()).manhattanLength() <= 2;
@@ -27,9 +26,9 @@ private slots:
     bool vatsim = true;
     QString comment = QStringLiteral("kept");
     QVERIFY(!TfrmFilePirep::Execute(vatsim, comment));
-    const QStringList expected{QStringLiteral("File flight report"), QStringLiteral("VATSIM flight"),
-                               QStringLiteral("Comment"), QString(),
-                               QStringLiteral("Send flight report")};
+    const QStringList expected{QStringLiteral("File flight report"),
+                               QStringLiteral("VATSIM flight"), QStringLiteral("Comment"),
+                               QString(), QStringLiteral("Send flight report")};
     QCOMPARE(seen, expected);
     QVERIFY(!ticked);
     QVERIFY(centred);

@@ -36,12 +36,21 @@ TAppOptions NonDefaultOptions() {
 // All stored fields and the file name, for comparing two option sets in one go.
 QStringList Fields(const TAppOptions &o) {
   auto b = [](bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); };
-  return {b(o.CurrentPositionForGE_OnStartup), b(o.StageMessageOut), b(o.StageMessageOff),
-          b(o.StageMessageOn), b(o.StageMessageIn), b(o.GERouteLogEnabled),
-          QString::number(o.AddPointInterval), QString::number(o.SaveLogInterval),
-          QString::number(o.EndFlightMode), b(o.DisableLogBook), b(o.PauseAtTODDefaultEnabled),
-          QString::number(o.PauseAtTODDistance), QString::number(o.DisableIfShorterThan),
-          b(o.PauseAtTODPlaySound), o.FileName};
+  return {b(o.CurrentPositionForGE_OnStartup),
+          b(o.StageMessageOut),
+          b(o.StageMessageOff),
+          b(o.StageMessageOn),
+          b(o.StageMessageIn),
+          b(o.GERouteLogEnabled),
+          QString::number(o.AddPointInterval),
+          QString::number(o.SaveLogInterval),
+          QString::number(o.EndFlightMode),
+          b(o.DisableLogBook),
+          b(o.PauseAtTODDefaultEnabled),
+          QString::number(o.PauseAtTODDistance),
+          QString::number(o.DisableIfShorterThan),
+          b(o.PauseAtTODPlaySound),
+          o.FileName};
 }
 
 QString CheckedRadio(QDialog *d) {
@@ -65,7 +74,8 @@ private slots:
                             "chbCurrentPosOnStartup", "chbGERouteLogEnabled", "chbDisableLogbook",
                             "chbPauseTODDefaultEnable", "chbPauseTODPlaySound"})
         seen << ChildText<QCheckBox>(d, c);
-      for (const char *r : {"rbEndFlightModeFile", "rbEndFlightModeDoNotFile", "rbEndFlightModeAsk"})
+      for (const char *r :
+           {"rbEndFlightModeFile", "rbEndFlightModeDoNotFile", "rbEndFlightModeAsk"})
         seen << ChildText<QRadioButton>(d, r);
       for (const char *b : {"btnOK", "btnCancel", "btnSetDefaults"})
         seen << ChildText<QPushButton>(d, b);
@@ -75,9 +85,9 @@ private slots:
         seen << QStringLiteral("%1..%2").arg(spin->minimum()).arg(spin->maximum());
       }
       QStringList labels;
-      for (const char *l : {"lblAddPointBefore", "lblAddPointAfter", "lblSaveBefore", "lblSaveAfter",
-                            "lblSaveNote", "lblPauseBefore", "lblPauseAfter", "lblDisableBefore",
-                            "lblDisableAfter"})
+      for (const char *l :
+           {"lblAddPointBefore", "lblAddPointAfter", "lblSaveBefore", "lblSaveAfter", "lblSaveNote",
+            "lblPauseBefore", "lblPauseAfter", "lblDisableBefore", "lblDisableAfter"})
         labels << ChildText(d, l);
       seen << labels.join(QLatin1Char('|'));
       ClickButton(d, "btnCancel");
@@ -102,7 +112,8 @@ private slots:
         QStringLiteral("Enable when starting flight"),
         QStringLiteral("Play sound"),
         QStringLiteral("File flight report\n(and save to logbook)"),
-        QStringLiteral("Do not file flight report\n(only save to logbook)\n(e.g. filed by FSPassengers)"),
+        QStringLiteral(
+            "Do not file flight report\n(only save to logbook)\n(e.g. filed by FSPassengers)"),
         QStringLiteral("Ask each time"),
         QStringLiteral("OK"),
         QStringLiteral("Cancel"),

@@ -28,10 +28,14 @@ private slots:
   void separatorComesFromTheLocale_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("separator");
-    QTest::newRow("C") << "C" << ":";
-    QTest::newRow("en_US") << "en_US" << ":";
-    QTest::newRow("de_DE") << "de_DE" << ":";
-    QTest::newRow("fi_FI") << "fi_FI" << ".";
+    QTest::newRow("C") << "C"
+                       << ":";
+    QTest::newRow("en_US") << "en_US"
+                           << ":";
+    QTest::newRow("de_DE") << "de_DE"
+                           << ":";
+    QTest::newRow("fi_FI") << "fi_FI"
+                           << ".";
   }
   void separatorComesFromTheLocale() {
     QFETCH(QString, locale);

@@ -36,8 +36,8 @@ TEST(TimeShift, NewTimeIsMinutesBeforePlannedTimeOfDay) {
     TDateTime expected;
   };
   const Case cases[] = {
-      {T(10, 0), 10, T(9, 50)}, {T(10, 0), 0, T(10, 0)},  {T(10, 0), 60, T(9, 0)},
-      {T(0, 5), 10, T(23, 55)}, {T(0, 0), 0, T(0, 0)},    {T(0, 30), 60, T(23, 30)},
+      {T(10, 0), 10, T(9, 50)}, {T(10, 0), 0, T(10, 0)}, {T(10, 0), 60, T(9, 0)},
+      {T(0, 5), 10, T(23, 55)}, {T(0, 0), 0, T(0, 0)},   {T(0, 30), 60, T(23, 30)},
   };
   for (const Case &c : cases) {
     const TDateTime t = NewDepartureTime(c.planned, c.minutes);
