@@ -1,0 +1,55 @@
+// The selection list's row filter as a table of cases.
+#include <gtest/gtest.h>
+
+#include "schedules/ScheduleFilter.h"
+
+namespace {
+TScheduleRow Row(int id, const char *from, const char *fromIcao, const char *to, const char *toIcao,
+                 const char *aircraft, bool allowed) {
+  TScheduleRow r;
+  r.FlightID = id;
+  r.From = QString::fromUtf8(from);
+  r.FromICAO = QString::fromLatin1(fromIcao);
+  r.To = QString::fromUtf8(to);
+  r.ToICAO = QString::fromLatin1(toIcao);
+  r.Aircraft = QString::fromLatin1(aircraft);
+  r.Allowed = allowed;
+  return r;
+}
+} // namespace
+
+TEST(ScheduleRowFilter, Cases) {
+  const TScheduleRow newark = Row(112, "Newark Liberty", "KEWR", "Praha Ruzyne", "LKPR", "B737-800", true);
+  const TScheduleRow newcastle = Row(1203, "Newcastle", "EGNT", "Wien", "LOWW", "B737", true);
+  const TScheduleRow locked = Row(12, "Dubai", "OMDB", "Newark Liberty", "KEWR", "B777-200", false);
+  const TScheduleRow umlaut = Row(5, "Zürich", "LSZH", "München", "EDDM", "a320", true);
+  const TScheduleRow all[] = {newark, newcastle, locked, umlaut};
+
+  struct Case { const char *name; TScheduleFilterInput input; std::vector<bool> shown; };
+  auto in = [](bool onlyAllowed) { TScheduleFilterInput i; i.OnlyAllowed = onlyAllowed; return i; };
+  std::vector<Case> cases;
+  cases.push_back({"nothing set but only allowed", in(true), {true, true, false, true}});
+  cases.push_back({"nothing set", in(false), {true, true, true, true}});
+  { auto i = in(false); i.FlightID = QStringLiteral(" 12\t"); cases.push_back({"flight id substring", i, {true, true, true, false}}); }
+  { auto i = in(false); i.FlightID = QStringLiteral("3"); cases.push_back({"flight id digit", i, {false, true, false, false}}); }
+  { auto i = in(false); i.From = QStringLiteral("new"); cases.push_back({"from lower", i, {true, true, false, false}}); }
+  { auto i = in(false); i.From = QStringLiteral("NEW"); cases.push_back({"from upper", i, {true, true, false, false}}); }
+  { auto i = in(false); i.From = QStringLiteral("castle"); cases.push_back({"from not in list", i, {false, true, false, false}}); }
+  { auto i = in(false); i.FromICAO = QStringLiteral("omdb"); cases.push_back({"from icao", i, {false, false, true, false}}); }
+  { auto i = in(false); i.To = QStringLiteral("newark"); cases.push_back({"to", i, {false, false, true, false}}); }
+  { auto i = in(true); i.To = QStringLiteral("newark"); cases.push_back({"to, allowed only", i, {false, false, false, false}}); }
+  { auto i = in(false); i.ToICAO = QStringLiteral("  lk"); cases.push_back({"to icao trimmed", i, {true, false, false, false}}); }
+  { auto i = in(false); i.Aircraft = QStringLiteral("B737"); cases.push_back({"aircraft prefix", i, {true, true, false, false}}); }
+  { auto i = in(false); i.Aircraft = QStringLiteral("A320"); cases.push_back({"aircraft case", i, {false, false, false, true}}); }
+  // ASCII-only upper case: "ü" is not raised, so "ZÜ" does not match "Zürich" but "zü" does.
+  { auto i = in(false); i.From = QStringLiteral("ZÜ"); cases.push_back({"non-ascii upper", i, {false, false, false, false}}); }
+  { auto i = in(false); i.From = QStringLiteral("zü"); cases.push_back({"non-ascii lower", i, {false, false, false, true}}); }
+  { auto i = in(false); i.From = QStringLiteral("new"); i.To = QStringLiteral("wien"); cases.push_back({"two rules", i, {false, true, false, false}}); }
+  { auto i = in(false); i.FlightID = QStringLiteral("-"); cases.push_back({"no match", i, {false, false, false, false}}); }
+
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const TScheduleRowFilter filter(c.input);
+    for (std::size_t r = 0; r < 4; ++r) EXPECT_EQ(filter.Accept(all[r]), c.shown[r]) << "row " << r;
+  }
+}

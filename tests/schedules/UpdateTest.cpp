@@ -1,0 +1,166 @@
+// The timetable update against a real loopback server.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <atomic>
+
+#include "TestDocuments.h"
+#include "TestServer.h"
+#include "schedules/ScheduleUpdate.h"
+#include "schedules/Schedules.h"
+#include "web/HttpClient.h"
+
+namespace {
+class TRecordingPilot : public IPilotMessages {
+public:
+  void ShowMessage(const QString &text) override { Messages << text; }
+  bool AskYesNo(const QString &text) override {
+    Messages << text;
+    return false;
+  }
+  QStringList Messages;
+};
+
+// Downloads with the real HTTP client and shows its error, as the download dialog does.
+class THttpDownload : public ISchedulesDownload {
+public:
+  explicit THttpDownload(IPilotMessages &pilot) : m_pilot(pilot) {}
+  bool DownloadSchedulesData(const QString &url, QByteArray &target) override {
+    ++Count;
+    Urls << url;
+    const THttpResult result = THttpClient(5).Get(url);
+    if (!result.Completed) {
+      m_pilot.ShowMessage(result.Error);
+      return false;
+    }
+    target = result.Body;
+    return true;
+  }
+  int Count = 0;
+  QStringList Urls;
+
+private:
+  IPilotMessages &m_pilot;
+};
+
+const QString kUpdateMessage = QStringLiteral(
+    "A new update for the flight schedules is available! Click OK and it will be downloaded and "
+    "installed automatically.");
+
+class ScheduleUpdate : public testing::Test {
+protected:
+  void SetUp() override {
+    m_server.Server.Get("/schedules/orbilog_2012.csv", [this](const httplib::Request &, httplib::Response &res) {
+      ++m_requests;
+      if (m_status != 200) {
+        res.status = m_status;
+        return;
+      }
+      res.set_content(m_body.constData(), static_cast<size_t>(m_body.size()), "text/plain");
+    });
+    m_server.Start();
+  }
+  QString StorePath() const { return m_dir.filePath(QStringLiteral("flight_schedules.dat")); }
+  bool Update(const QString &digest) {
+    TSchedules store(StorePath());
+    THttpDownload download(m_pilot);
+    const bool ok = UpdateSchedules(store, digest, m_server.BaseUrl(), m_pilot, download);
+    m_flightsInMemory = store.Flights.RowCount();
+    return ok;
+  }
+  QByteArray StoreBytes() const {
+    QFile file(StorePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+  }
+
+  QTemporaryDir m_dir;
+  TTestServer m_server;
+  QByteArray m_body = BundledDocument();
+  int m_status = 200;
+  std::atomic<int> m_requests{0};
+  TRecordingPilot m_pilot;
+  int m_flightsInMemory = 0;
+};
+} // namespace
+
+TEST_F(ScheduleUpdate, DownloadsConvertsSavesAndThenSkips) {
+  const QString digest = Md5Upper(m_body);
+  ASSERT_TRUE(Update(digest));
+  EXPECT_EQ(m_pilot.Messages, QStringList{kUpdateMessage});
+  EXPECT_EQ(m_requests, 1);
+  EXPECT_GT(m_flightsInMemory, 30);
+  TSchedules store(StorePath());
+  EXPECT_EQ(store.ReadFileDigest(), digest);
+  ASSERT_TRUE(store.LoadIfPresent());
+  EXPECT_EQ(store.Flights.RowCount(), m_flightsInMemory);
+
+  // Second start: same digest, valid tag, nothing downloaded, nothing shown.
+  ASSERT_TRUE(Update(digest));
+  EXPECT_EQ(m_requests, 1);
+  EXPECT_EQ(m_pilot.Messages.size(), 1);
+}
+
+TEST_F(ScheduleUpdate, WrongTagOrDifferentDigestDownloadsAgain) {
+  const QString digest = Md5Upper(m_body);
+  ASSERT_TRUE(Update(digest));
+  QByteArray bytes = StoreBytes();
+  bytes[0] = 0x03; // digest still matches, tag does not
+  {
+    QFile file(StorePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  ASSERT_TRUE(Update(digest));
+  EXPECT_EQ(m_requests, 2);
+  // A lower-case digest never equals the stored one, and then fails the download check.
+  EXPECT_FALSE(Update(digest.toLower()));
+  EXPECT_EQ(m_requests, 3);
+  EXPECT_EQ(m_pilot.Messages.last(), QStringLiteral("Downloaded flight schedules data are invalid!"));
+}
+
+TEST_F(ScheduleUpdate, FailuresLeaveTheStoreFileUntouched) {
+  ASSERT_TRUE(Update(Md5Upper(m_body)));
+  const QByteArray before = StoreBytes();
+  const QByteArray good = m_body;
+
+  // Each case publishes a new timetable (digest) that the stored file does not hold.
+  const QByteArray newer = good + FlightLine(4242, "A", "AAAA", "B", "BBBB").toLatin1() + '\n';
+  const QString conversion = QStringLiteral("Conversion error!Downloaded flight schedules data are invalid!");
+  const QByteArray shortLine = Document({QStringLiteral("1\tonly two")});
+  const QByteArray badNumber = Document({FlightLine(1, "A", "AAAA", "B", "BBBB").replace(0, 1, "X1")});
+  const QByteArray noBlankFirst = good.mid(1);
+  const QByteArray noSections = QByteArray("\n") + kFlightHeader + "\n";
+  struct Case { const char *name; int status; QByteArray body; QString digest; QString message; };
+  const Case cases[] = {
+      {"http error", 404, newer, Md5Upper(newer), QStringLiteral("HTTP/1.0 404")},
+      {"cut short", 200, newer.left(newer.size() / 2), Md5Upper(newer),
+       QStringLiteral("Downloaded flight schedules data are invalid!")},
+      {"short line", 200, shortLine, Md5Upper(shortLine), conversion},
+      {"bad flight number", 200, badNumber, Md5Upper(badNumber), conversion},
+      {"no blank first line", 200, noBlankFirst, Md5Upper(noBlankFirst), conversion},
+      {"missing sections", 200, noSections, Md5Upper(noSections), conversion},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    m_status = c.status;
+    m_body = c.body;
+    m_pilot.Messages.clear();
+    EXPECT_FALSE(Update(c.digest));
+    EXPECT_EQ(m_pilot.Messages, (QStringList{kUpdateMessage, c.message}));
+    EXPECT_EQ(StoreBytes(), before);
+    EXPECT_EQ(m_flightsInMemory, 0); // a fresh store keeps its empty tables
+  }
+}
+
+TEST_F(ScheduleUpdate, NoServer) {
+  const QString base = m_server.BaseUrl();
+  m_server.Stop();
+  TSchedules store(StorePath());
+  THttpDownload download(m_pilot);
+  EXPECT_FALSE(UpdateSchedules(store, Md5Upper(m_body), base, m_pilot, download));
+  ASSERT_EQ(m_pilot.Messages.size(), 2);
+  EXPECT_FALSE(m_pilot.Messages[1].isEmpty());
+  EXPECT_FALSE(QFile::exists(StorePath()));
+  EXPECT_EQ(download.Urls, QStringList{base + QStringLiteral("schedules/orbilog_2012.csv")});
+}
