@@ -1,0 +1,51 @@
+#include "workflow/FlightStart.h"
+
+#include "model/NumberFormat.h"
+#include "settings/Options.h"
+
+QString StartPreconditionMessage(const TFlightData &data) {
+  if (data.Phase != fpPreFlight)
+    return QStringLiteral("FS is not yet started or initialized! Not connected to FS");
+  if (data.Crashed)
+    return QStringLiteral("FS aircraft is currently in crashed status! Could not start flight");
+  if (!data.ReadyToStart) {
+    QString text =
+        QStringLiteral("Aircraft have to be on ground with parking brake set to start flight!");
+    static const char *const kReasons[] = {"plane crashed", "FS in slew mode",
+                                           "parking brake not set", "not on ground"};
+    if (data.NotReadyReason >= 1 && data.NotReadyReason <= 4)
+      text += QStringLiteral(" Problem is - ") +
+              QString::fromLatin1(kReasons[data.NotReadyReason - 1]) + QLatin1Char('!');
+    return text;
+  }
+  return QString();
+}
+
+QString LastDestinationQuestion(const QString &fromIcao, const QString &lastFiledIcao) {
+  if (lastFiledIcao.isEmpty() || lastFiledIcao == fromIcao) return QString();
+  return QStringLiteral("Currently selected flight starts from ") + fromIcao +
+         QStringLiteral(" but the last filed flight report (by ORBILOG) ends at ") + lastFiledIcao +
+         QStringLiteral(".\rAre you sure you have selected correct flight ?");
+}
+
+QString TooFarFromDepartureQuestion() {
+  return QStringLiteral("You are too far from departure airport reference point.\r"
+                        "Are you sure you are at departure airport ?");
+}
+
+bool IsTooFarFromDeparture(const TCurrentFlight &flight, const TFlightData &data) {
+  return GreatCircleDistance(flight.FromLat, flight.FromLong, data.Latitude, data.Longitude) > 10.0;
+}
+
+QString MakeRouteLogFileName(const QDate &localDate, std::int32_t flightId) {
+  return QString::asprintf("LoggedRoute_%.4d_%.2d_%.2d_%d.kml", localDate.year(), localDate.month(),
+                           localDate.day(), static_cast<int>(flightId));
+}
+
+bool PauseAtTODDefault(const TAppOptions &options, const TCurrentFlight &flight,
+                       const TFlightData &data) {
+  if (!options.PauseAtTODDefaultEnabled) return false;
+  const double nm =
+      GreatCircleDistance(flight.ToLat, flight.ToLong, data.Latitude, data.Longitude) / 1.852;
+  return !(options.DisableIfShorterThan > nm);
+}

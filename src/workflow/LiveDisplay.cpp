@@ -1,0 +1,74 @@
+#include "workflow/LiveDisplay.h"
+
+#include <QLocale>
+
+#include "model/ACARSUtils.h"
+
+namespace {
+
+QString Kgs(std::int32_t fuel) { return QString::number(fuel) + QStringLiteral(" kgs"); }
+QString Kts(std::int32_t speed) { return QString::number(speed) + QStringLiteral(" kts"); }
+
+QString Coordinate(double v) {
+  return FormatDegMin(v) + QStringLiteral(" (") + FormatDecimal(v) + QLatin1Char(')');
+}
+
+void AddStageRow(std::vector<TLabelText> &out, const TStagePointData &stage, bool shown,
+                 TMainLabel local, TMainLabel zulu, TMainLabel fuel) {
+  out.push_back({local, shown ? FormatLongTime(stage.LocalTime) : QString()});
+  out.push_back({zulu, shown ? FormatClock(stage.ZuluTime) : QString()});
+  out.push_back({fuel, shown ? Kgs(stage.Fuel) : QString()});
+}
+
+} // namespace
+
+QString TotalTimeText(TDateTime outZulu, TDateTime inZulu) {
+  const std::int64_t seconds = MsBetweenAcrossMidnight(outZulu, inZulu) / 1000;
+  return QString::asprintf("%d:%.2d:%.2d", static_cast<int>((seconds / 3600) % 24),
+                           static_cast<int>((seconds / 60) % 60), static_cast<int>(seconds % 60));
+}
+
+std::vector<TLabelText> BuildLiveDisplay(const TFlightData &data, bool tracked) {
+  using L = TMainLabel;
+  std::vector<TLabelText> out;
+  const TFlightPhase phase = data.Phase;
+  const bool connected = phase != fpNotConnected;
+
+  out.push_back({L::Phase, QString::fromLatin1(PhaseName(phase))});
+  out.push_back({L::NextPhase, QString::fromLatin1(PhaseName(NextPhase(phase)))});
+
+  out.push_back({L::CurrentTime, connected ? FormatLongTime(data.SimLocalTime) +
+                                                 QStringLiteral(" / ") +
+                                                 FormatClock(data.SimZuluTime) + QLatin1Char('Z')
+                                           : QString()});
+  out.push_back({L::GS, connected ? QString::number(data.GroundSpeed) : QString()});
+  out.push_back({L::IAS, connected ? QString::number(data.IAS) : QString()});
+  out.push_back({L::Heading, connected ? QString::number(data.HeadingMag) : QString()});
+  out.push_back({L::Altitude, connected ? QString::number(data.Altitude) : QString()});
+  out.push_back({L::Latitude, connected ? Coordinate(data.Latitude) : QString()});
+  out.push_back({L::Longtitude, connected ? Coordinate(data.Longitude) : QString()});
+
+  out.push_back({L::TakeoffSpeed, phase >= fpInitialClimb ? Kts(data.TakeoffSpeed) : QString()});
+  out.push_back({L::LandingSpeed, phase >= fpTaxiIn ? Kts(data.LandingSpeed) : QString()});
+  QLocale locale = QLocale::system();
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  out.push_back({L::TouchdownVS, phase >= fpTaxiIn ? locale.toString(data.TouchdownVS, 'f', 2) +
+                                                         QStringLiteral(" ft/min")
+                                                   : QString()});
+
+  AddStageRow(out, data.StageOut, phase >= fpTaxiOut, L::OUTlocal, L::OUTzulu, L::OUTfuel);
+  AddStageRow(out, data.StageOff, phase >= fpInitialClimb, L::OFFlocal, L::OFFzulu, L::OFFfuel);
+  AddStageRow(out, data.StageOn, phase >= fpTaxiIn, L::ONlocal, L::ONzulu, L::ONfuel);
+  const bool deboarding = phase == fpDeboarding;
+  AddStageRow(out, data.StageIn, deboarding, L::INlocal, L::INzulu, L::INfuel);
+
+  out.push_back({L::FuelUsed, deboarding ? Kgs(data.StageOut.Fuel - data.StageIn.Fuel) : QString()});
+  out.push_back({L::TotalTime, deboarding
+                                   ? TotalTimeText(data.StageOut.ZuluTime, data.StageIn.ZuluTime)
+                                   : QString()});
+
+  out.push_back({L::FlightTracking, tracked ? QStringLiteral("Active") : QStringLiteral("Inactive")});
+  if (phase != fpInitialClimb && phase != fpEnroute && phase != fpLanding)
+    out.push_back({L::ETATTG, QStringLiteral("---")});
+  return out;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The texts of the main window's live labels, computed from the window's copy of the flight
+// data: phase, current simulator values, the four stage-point rows and the end-of-flight
+// figures. A pure function so that the rules can be checked without a window; the workflow
+// writes the result into IMainView. UI thread only (it reads the pilot's locale).
+
+#include <QString>
+#include <vector>
+
+#include "model/FlightData.h"
+#include "workflow/MainView.h"
+
+struct TLabelText {
+  TMainLabel Label;
+  QString Text;
+};
+
+// Every label the live display owns, in a fixed order. lblETATTG is included only when the
+// display itself decides its text ("---" outside Initial climb, Enroute and Landing); in those
+// three phases it keeps what the ETA monitor last wrote.
+std::vector<TLabelText> BuildLiveDisplay(const TFlightData &data, bool tracked);
+
+// "h:mm:ss" of the time from OUT to IN (across midnight), hours without leading zero and
+// wrapping beyond 23.
+QString TotalTimeText(TDateTime outZulu, TDateTime inZulu);
