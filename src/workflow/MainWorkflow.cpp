@@ -1,0 +1,504 @@
+#include "workflow/MainWorkflow.h"
+
+#include <QFile>
+
+#include "schedules/ScheduleUpdate.h"
+#include "settings/SettingsFile.h"
+#include "web/Login.h"
+#include "web/VerInfo.h"
+#include "web/VersionCheck.h"
+#include "workflow/Eta.h"
+#include "workflow/FlightStart.h"
+#include "workflow/LiveDisplay.h"
+#include "workflow/Logbook.h"
+#include "workflow/MainButtons.h"
+#include "workflow/PirepValues.h"
+#include "workflow/RouteProgress.h"
+#include "workflow/TimeShift.h"
+
+namespace {
+
+const QString kMainForm = QStringLiteral("MainForm");
+const QString kLastFiled = QStringLiteral("LastFiled");
+const QString kAnnounced = QStringLiteral("AlreadyAnnouncedNewVersion");
+
+const char *const kStartFlightHint =
+    "Select correct aircraft and place it at departure gate.\r"
+    "Set cold&dark cockpit (engines off, parking brakes set).\r"
+    "By pressing this button will start logging of your flight and tracking at KVR website.\r"
+    "(Next action: fly the flight. After you park plane at destination arrival gate\r"
+    "you would file flight report)";
+
+QString WithTrailingSlash(const QString &folder) {
+  if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
+    return folder;
+  return folder + QLatin1Char('/');
+}
+
+} // namespace
+
+// The notice and download parts of the pilot's dialogs, in the shapes the version check and the
+// timetable update want them.
+class TMainWorkflow::TDialogAdapters : public INoticeDialogs, public ISchedulesDownload {
+public:
+  explicit TDialogAdapters(IPilotDialogs &dialogs) : FDialogs(dialogs) {}
+  bool ShowNewVersionNotice() override { return FDialogs.ShowNewVersionNotice(); }
+  void ShowUpdateRequiredNotice() override { FDialogs.ShowUpdateRequiredNotice(); }
+  bool DownloadSchedulesData(const QString &url, QByteArray &target) override {
+    return FDialogs.DownloadSchedulesData(url, target);
+  }
+
+private:
+  IPilotDialogs &FDialogs;
+};
+
+TMainWorkflow::TMainWorkflow(IMainView &view, IPilotDialogs &dialogs, IClock &clock,
+                             const QString &programFolder, const TLinkSettings &link,
+                             TSimulatorLinkFactory linkFactory, TLivePosition &livePosition,
+                             TLiveFeedServer &liveFeed, TWorkflowTuning tuning)
+    : AppFolder(WithTrailingSlash(programFolder)), View(view), Dialogs(dialogs), Clock(clock),
+      Link(link), LinkFactory(std::move(linkFactory)), LivePosition(livePosition),
+      LiveFeed(liveFeed), Tuning(std::move(tuning)), Status(link.BaseURL, Tuning.HttpTimeoutSeconds),
+      RouteLogWriter(FlightLogger, dialogs), Adapters(std::make_unique<TDialogAdapters>(dialogs)) {}
+
+TMainWorkflow::~TMainWorkflow() = default;
+
+QString TMainWorkflow::SettingsPath() const { return AppFolder + QStringLiteral("orbilog.ini"); }
+
+std::int64_t TMainWorkflow::NowMs() const { return Clock.Now().toMSecsSinceEpoch(); }
+
+// ---------------------------------------------------------------------------------------------
+// Start-up and shutdown
+
+bool TMainWorkflow::FormCreate() {
+  View.SetCaption(QStringLiteral("ORBILOG (version ") + TVersionInfo::OwnVersionText() +
+                  QLatin1Char(')'));
+
+  QString enteredPilotID;
+  TLoginReply reply;
+  if (!Dialogs.ExecuteLogin(AppFolder, enteredPilotID, reply)) {
+    View.TerminateApplication();
+    return false;
+  }
+
+  Options.InitDefaults();
+  Options.FileName = SettingsPath();
+  Options.Load();
+  UpdateEndFlightButtonCaption();
+
+  {
+    const TSettingsFile ini(SettingsPath());
+    const int left = ini.ReadInteger(kMainForm, QStringLiteral("Left"), -1);
+    const int top = ini.ReadInteger(kMainForm, QStringLiteral("Top"), -1);
+    if (left >= 0 || top >= 0) View.MoveTo(left, top);
+    LastFiledICAO = ini.ReadString(kLastFiled, QStringLiteral("LocatedAtICAO"), QString());
+    AnnouncedVersion = ini.ReadString(kAnnounced, QStringLiteral("Version"), QString());
+  }
+
+  View.AllowShow();
+
+  if (!CheckProgramVersion(reply.MinimumVersion, reply.LatestVersion)) {
+    View.TerminateApplication();
+    return false;
+  }
+
+  ClearFlight(CurrentFlight);
+  CurrentUser = TCurrentUser();
+  FlightData = TFlightData();
+  UpdateLiveDisplay();
+  ShowSelectedFlight();
+
+  const QString kCannotLoad =
+      QStringLiteral("Could not load schedules file! Application will terminate now!");
+  ScheduleStore = std::make_unique<TSchedules>(Tuning.ScheduleStoreFileName);
+  if (!UpdateSchedules(reply.SchedulesUpdateDigest)) {
+    Dialogs.ShowMessage(kCannotLoad);
+    View.TerminateApplication();
+    return false;
+  }
+  if (!ScheduleStore->LoadIfPresent()) {
+    // The file carries the announced digest but its tables cannot be read back: move it aside so
+    // that the next start downloads the timetable again instead of failing the same way.
+    ScheduleStore->SetAsideDamagedStore();
+    Dialogs.ShowMessage(kCannotLoad);
+    View.TerminateApplication();
+    return false;
+  }
+  ScheduleStore->BuildAllowedCategories(reply.PilotHours);
+
+  FlightLogger.Clear();
+  View.StartRefreshTimer();
+
+  AssignPilotID(CurrentUser, enteredPilotID);
+  ScheduleStore->AssignPirepCode(CurrentUser);
+
+  View.SetStartFlightHint(QString::fromLatin1(kStartFlightHint));
+  UpdateButtons();
+  btnConnectClick();
+  Started = true;
+
+  // Ticking the box from code runs its click handler, which starts the feed.
+  if (Options.CurrentPositionForGE_OnStartup) View.SetGEEnabled(true);
+  return true;
+}
+
+bool TMainWorkflow::FormCloseQuery() {
+  if (Tracked() &&
+      !Dialogs.AskYesNo(QStringLiteral(
+          "Flight tracking is currently active. Do you really want to close ORBILOG ?")))
+    return false;
+  if (View.ButtonEnabled(TMainButton::EndFlight) &&
+      !Dialogs.AskYesNo(QStringLiteral("Flight is completed but flight report still not filed. "
+                                       "Do you really want to close ORBILOG ?")))
+    return false;
+  return true;
+}
+
+void TMainWorkflow::FormClose() {
+  if (!Started) return; // the application ended during start-up: nothing is saved
+  btnDisconnectClick();
+  TSettingsFile ini(SettingsPath());
+  ini.WriteInteger(kMainForm, QStringLiteral("Left"), View.Left());
+  ini.WriteInteger(kMainForm, QStringLiteral("Top"), View.Top());
+  if (!TVersionInfo::OwnVersionText().isEmpty())
+    ini.WriteString(kAnnounced, QStringLiteral("Version"), AnnouncedVersion);
+  else
+    ini.DeleteKey(kAnnounced, QStringLiteral("Version"));
+  // There is no log: a settings file that cannot be written is told to the pilot.
+  if (!ini.Save())
+    Dialogs.ShowMessage(QStringLiteral("Could not save the window position to the settings "
+                                       "file: ") +
+                        ini.ErrorText());
+}
+
+void TMainWorkflow::FormDestroy() {
+  if (Tracked()) Status.SendDeleteRequest(CurrentUser);
+  LiveFeed.Stop();
+  if (FSThread) { // the window went without FormClose: still let the thread end
+    FSThread->Terminate();
+    FSThread.reset();
+    Connected = false;
+  }
+  ScheduleStore.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Simulator link and live display
+
+void TMainWorkflow::btnConnectClick() {
+  if (Connected) return;
+  QString error;
+  std::unique_ptr<ISimulatorLink> link = LinkFactory ? LinkFactory(error) : nullptr;
+  if (!link) {
+    Dialogs.ShowMessage(QStringLiteral("Could not connect to the simulator: ") + error);
+    return;
+  }
+  Connected = true;
+  FSThread = std::move(link);
+  FSThread->SetStageMessages(Options.StageMessageOut, Options.StageMessageOff,
+                             Options.StageMessageOn, Options.StageMessageIn);
+  UpdateButtons();
+  FSThread->SetMaxSimRate(CurrentFlight.MaxRate);
+}
+
+void TMainWorkflow::btnDisconnectClick() {
+  if (!Connected) return;
+  if (FSThread) FSThread->Terminate();
+  Clock.Sleep(1000);
+  FSThread.reset();
+  Connected = false;
+  UpdateButtons();
+}
+
+void TMainWorkflow::tmrRefreshTimer() {
+  if (FSThread) FSThread->GetFlightData(FlightData);
+  LivePosition.Publish(FlightData.HeadingTrue, FlightData.Longitude, FlightData.Latitude);
+  UpdateLiveDisplay();
+  if (Tracked()) RunFlightMonitors();
+}
+
+void TMainWorkflow::UpdateLiveDisplay() {
+  for (const TLabelText &t : BuildLiveDisplay(FlightData, Tracked())) View.SetLabel(t.Label, t.Text);
+}
+
+void TMainWorkflow::UpdateButtons() {
+  const TButtonStates s =
+      ButtonStates(CurrentFlight.FlightID != 0, Connected, Tracked(), FlightData.Phase);
+  View.SetButtonEnabled(TMainButton::StartFlight, s.StartFlight);
+  View.SetButtonEnabled(TMainButton::EndFlight, s.EndFlight);
+  View.SetButtonEnabled(TMainButton::Schedules, s.Schedules);
+}
+
+void TMainWorkflow::UpdateEndFlightButtonCaption() {
+  View.SetEndFlightCaption(EndFlightCaption(Options.EndFlightMode));
+}
+
+void TMainWorkflow::lblCurrentTimeMouseUp(bool shift, bool ctrl, bool alt, bool otherButtons) {
+  if (!IsAccessGesture(shift, ctrl, alt, otherButtons)) return;
+  QString text;
+  if (!Dialogs.InputCode(text)) return;
+  if (IsAccessCode(text, Link.RateCapCode) && FSThread) FSThread->SetMaxSimRate(0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selecting and starting a flight
+
+void TMainWorkflow::btnSchedulesClick() {
+  if (!ScheduleStore) return;
+  if (!Dialogs.SelectFlight(*ScheduleStore, CurrentFlight, LastFiledICAO)) return;
+  ShowSelectedFlight();
+  UpdateButtons();
+  if (FSThread) FSThread->SetMaxSimRate(CurrentFlight.MaxRate);
+}
+
+void TMainWorkflow::btnStartFlightClick() {
+  if (!FSThread) return;
+  FSThread->GetFlightData(FlightData);
+  const TFlightData snapshot = FlightData;
+  const QString refusal = StartPreconditionMessage(snapshot);
+  if (!refusal.isEmpty()) {
+    Dialogs.ShowMessage(refusal);
+    return;
+  }
+  if (!CheckDeparture()) return;
+
+  FSThread->RequestStartFlight();
+  Status.SendDeleteRequest(CurrentUser);
+  QString reply;
+  Status.SendStatusRequest(BuildInsertRequest(CurrentUser, CurrentFlight), reply);
+  View.SetDataSendEnabled(true);
+  UpdateButtons();
+  RouteLogFileName = MakeRouteLogFileName(Clock.Now().date(), CurrentFlight.FlightID);
+  LastRoutePointTime = 0;
+  LastRouteSaveTime = 0;
+  LastEtaTime = 0;
+  RouteLogWriter.StartFlight();
+  ReportAccepted = false;
+  View.SetPauseAtTOD(PauseAtTODDefault(Options, CurrentFlight, snapshot));
+  tmrDataSendTimer();
+}
+
+bool TMainWorkflow::CheckDeparture() {
+  const QString lastDestination = LastDestinationQuestion(CurrentFlight.FromICAO, LastFiledICAO);
+  if (!lastDestination.isEmpty() && !Dialogs.AskYesNo(lastDestination)) return false;
+  if (IsTooFarFromDeparture(CurrentFlight, FlightData) &&
+      !Dialogs.AskYesNo(TooFarFromDepartureQuestion()))
+    return false;
+  const TDateTime planned = CurrentFlight.DepartureTime;
+  const TDateTime simTime = FlightData.SimLocalTime;
+  if (!IsScheduleTimeCode(planned) && !IsDepartureTimeNear(simTime, planned)) {
+    bool apply = false;
+    TDateTime newTime = 0.0;
+    if (!Dialogs.ExecuteTimeShift(planned, simTime, apply, newTime)) return false;
+    if (apply && FSThread) FSThread->SetSimTime(newTime);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Position reports and monitors
+
+void TMainWorkflow::tmrDataSendTimer() {
+  if (ReportUnderWay) return;
+  ReportUnderWay = true;
+  if (FSThread) FSThread->GetFlightData(FlightData);
+  const double progress =
+      RouteProgress(CurrentFlight.FromLat, CurrentFlight.FromLong, CurrentFlight.ToLat,
+                    CurrentFlight.ToLong, FlightData.Latitude, FlightData.Longitude);
+  QString reply;
+  Status.SendStatusRequest(BuildChangeRequest(CurrentUser, CurrentFlight, FlightData, progress),
+                           reply);
+  ReportUnderWay = false;
+}
+
+void TMainWorkflow::RunFlightMonitors() {
+  if (FlightData.Crashed) {
+    View.SetDataSendEnabled(false);
+    Dialogs.ShowMessage(
+        QStringLiteral("Plane crash detected! Application will now prepare for new flight."));
+    Status.SendDeleteRequest(CurrentUser);
+    ResetForNewFlight();
+    return;
+  }
+  if (FlightData.Phase == fpDeboarding) View.SetButtonEnabled(TMainButton::EndFlight, true);
+
+  if (Options.GERouteLogEnabled) {
+    const std::int64_t now = NowMs();
+    if (now > LastRoutePointTime + std::int64_t(Options.AddPointInterval) * 1000) {
+      FlightLogger.AddPoint(FlightData.Latitude, FlightData.Longitude, FlightData.Altitude);
+      LastRoutePointTime = now;
+    }
+    if (Options.SaveLogInterval > 0 &&
+        now > LastRouteSaveTime + std::int64_t(Options.SaveLogInterval) * 60000) {
+      SaveRouteLog();
+    }
+  }
+
+  const std::int64_t now = NowMs();
+  if (now > LastEtaTime + 3000) {
+    UpdateEta();
+    LastEtaTime = now;
+  }
+}
+
+void TMainWorkflow::SaveRouteLog() {
+  RouteLogWriter.Save(AppFolder + RouteLogFileName);
+  LastRouteSaveTime = NowMs();
+}
+
+void TMainWorkflow::UpdateEta() {
+  const TEtaResult eta = ComputeEta(FlightData, CurrentFlight.ToLat, CurrentFlight.ToLong);
+  View.SetLabel(TMainLabel::ETATTG, eta.Text);
+  if (!eta.Shown) return;
+  if (View.PauseAtTOD() && Options.PauseAtTODDistance > eta.DistanceKm / 1.852)
+    PauseAtTopOfDescent();
+}
+
+void TMainWorkflow::PauseAtTopOfDescent() {
+  View.SetPauseAtTOD(false);
+  if (FSThread) FSThread->RequestPause();
+  const QString sound = AppFolder + QStringLiteral("AtTOD.wav");
+  if (Options.PauseAtTODPlaySound && QFile::exists(sound)) Dialogs.PlaySoundAsync(sound);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ending a flight
+
+void TMainWorkflow::btnEndFlightClick() {
+  View.SetDataSendEnabled(false);
+  if (Options.GERouteLogEnabled && Options.SaveLogInterval == 0) SaveRouteLog();
+
+  if (ReportAccepted) {
+    // The site already holds this flight's report (a logbook write failed afterwards): only
+    // the closing steps are repeated, the report is not filed twice.
+    CloseFlight(true);
+    return;
+  }
+
+  bool file = true;
+  if (Options.EndFlightMode == efmDoNotFile)
+    file = false;
+  else if (Options.EndFlightMode == efmAsk)
+    file = Dialogs.ExecuteEndFlightQuestion();
+
+  if (file) {
+    bool vatsim = false;
+    QString comment;
+    if (!Dialogs.ExecuteFilePirep(vatsim, comment)) return;
+    TPirepValues values;
+    values.PilotNumber = CurrentUser.PilotNumber;
+    values.PirepCode = CurrentUser.PirepCode;
+    values.StartTime = FlightData.StageOut.LocalTime;
+    values.EndTime = FlightData.StageIn.LocalTime;
+    values.Hours = BlockTimeHours(FlightData.StageOut.ZuluTime, FlightData.StageIn.ZuluTime);
+    values.FlightID = CurrentFlight.FlightID;
+    values.Vatsim = vatsim;
+    values.Comment = FilterComment(comment);
+    QString reply;
+    if (!Status.SendStatusRequest(BuildPirepRequest(values), reply)) {
+      Dialogs.ShowMessage(QStringLiteral(
+          "Error sending flight report! Please, check you internet connection and try again!"));
+      return;
+    }
+    if (!IsPirepAccepted(reply)) {
+      Dialogs.ShowMessage(QStringLiteral("Error sending flight report! Error in response!"));
+      return;
+    }
+    ReportAccepted = true;
+  }
+  CloseFlight(file);
+}
+
+void TMainWorkflow::CloseFlight(bool filed) {
+  Status.SendDeleteRequest(CurrentUser);
+  Dialogs.ShowMessage(filed
+                          ? QStringLiteral("Flight report sent. Application will now prepare for "
+                                           "new flight.")
+                          : QStringLiteral("Flight closed. Application will now prepare for new "
+                                           "flight."));
+  const TLogbookOutcome logbook =
+      WriteLogbookEntry(AppFolder, Options.DisableLogBook, CurrentFlight, FlightData,
+                        RouteLogFileName, Clock.Now(), Dialogs);
+  if (logbook.Result == TLogbookResult::IoError) {
+    // The flight stays selected and the button usable, so the pilot can try again.
+    Dialogs.ShowMessage(QStringLiteral("Could not write the logbook: ") + logbook.Error);
+    return;
+  }
+  SaveLastFiledLocation(CurrentFlight.ToICAO);
+  LastFiledICAO = CurrentFlight.ToICAO;
+  ResetForNewFlight();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Options, live feed, selected flight, reset
+
+void TMainWorkflow::btnOptionsClick() {
+  TAppOptions copy;
+  copy.Assign(Options);
+  if (Tracked())
+    Dialogs.ShowMessage(QStringLiteral("Flight tracking is active! Do not forget to close options "
+                                       "form."));
+  if (!Dialogs.ExecuteOptions(copy)) return;
+  Options.Assign(copy);
+  if (!Options.Save())
+    Dialogs.ShowMessage(QStringLiteral("Could not save the options to ") + Options.FileName);
+  if (FSThread)
+    FSThread->SetStageMessages(Options.StageMessageOut, Options.StageMessageOff,
+                               Options.StageMessageOn, Options.StageMessageIn);
+  UpdateEndFlightButtonCaption();
+}
+
+void TMainWorkflow::chbGEEnabledClick(bool ticked) {
+  if (!ticked) {
+    LiveFeed.Stop();
+    return;
+  }
+  QString error;
+  if (!LiveFeed.Start(Tuning.LiveFeedPort, error)) {
+    Dialogs.ShowMessage(error);
+    View.SetGEEnabled(false);
+  }
+}
+
+void TMainWorkflow::ShowSelectedFlight() {
+  const bool selected = CurrentFlight.FlightID != 0;
+  View.SetLabel(TMainLabel::Flight, selected ? QString::number(CurrentFlight.FlightID)
+                                             : QStringLiteral("Not yet selected"));
+  View.SetLabel(TMainLabel::FromICAO, selected ? CurrentFlight.FromICAO : QString());
+  View.SetLabel(TMainLabel::ToICAO, selected ? CurrentFlight.ToICAO : QString());
+  View.SetLabel(TMainLabel::PlannedDepTime,
+                selected ? TSchedules::TimeText(CurrentFlight.DepartureTime) : QString());
+  View.SetLabel(TMainLabel::PlannedArrTime,
+                selected ? TSchedules::TimeText(CurrentFlight.ArrivalTime) : QString());
+  View.SetLabel(TMainLabel::Aircraft, selected ? CurrentFlight.Aircraft : QString());
+}
+
+void TMainWorkflow::ResetForNewFlight() {
+  if (FSThread) FSThread->RequestReset();
+  ClearFlight(CurrentFlight);
+  FlightLogger.Clear();
+  ReportAccepted = false;
+  Clock.Sleep(300);
+  ShowSelectedFlight();
+  UpdateLiveDisplay();
+  UpdateButtons();
+}
+
+void TMainWorkflow::SaveLastFiledLocation(const QString &icao) {
+  TSettingsFile ini(SettingsPath());
+  ini.WriteString(kLastFiled, QStringLiteral("LocatedAtICAO"), icao);
+  if (!ini.Save())
+    Dialogs.ShowMessage(QStringLiteral("Could not save the last destination to the settings "
+                                       "file: ") +
+                        ini.ErrorText());
+}
+
+bool TMainWorkflow::UpdateSchedules(const QString &expectedDigest) {
+  return ::UpdateSchedules(*ScheduleStore, expectedDigest, Link.BaseURL, Dialogs, *Adapters);
+}
+
+bool TMainWorkflow::CheckProgramVersion(const QString &minimumVersion,
+                                        const QString &latestVersion) {
+  return ::CheckProgramVersion(minimumVersion, latestVersion, AnnouncedVersion, LoadOwnVersion(),
+                               Dialogs, *Adapters);
+}
