@@ -1,0 +1,160 @@
+#include "workflow/Logbook.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "model/ACARSUtils.h"
+#include "model/FlightData.h"
+#include "model/PilotInterface.h"
+
+namespace {
+
+const QString kClosingTag = QStringLiteral("</logbook>");
+constexpr qint64 kTailBytes = 32;
+
+QByteArray Utf16Le(const QString &text) {
+  QByteArray bytes;
+  bytes.reserve(text.size() * 2);
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    bytes += static_cast<char>(u & 0xFF);
+    bytes += static_cast<char>(u >> 8);
+  }
+  return bytes;
+}
+
+// Whole UTF-16 little-endian code units of bytes; an odd last byte is ignored.
+QString FromUtf16Le(const QByteArray &bytes) {
+  QString text;
+  text.reserve(bytes.size() / 2);
+  for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+    const auto lo = static_cast<unsigned char>(bytes[i]);
+    const auto hi = static_cast<unsigned char>(bytes[i + 1]);
+    text += QChar(static_cast<char16_t>(lo | (hi << 8)));
+  }
+  return text;
+}
+
+QString Element(const char *name, const QString &text) {
+  const QString tag = QLatin1String(name);
+  return QLatin1Char('<') + tag + QLatin1Char('>') + text + QStringLiteral("</") + tag +
+         QLatin1Char('>');
+}
+
+QString Stage(const char *name, const TStagePointData &stage) {
+  return Element(name, Element("localtime", FormatHms(stage.LocalTime)) +
+                           Element("zulutime", FormatHms(stage.ZuluTime) + QLatin1Char('Z')) +
+                           Element("fuel", QString::number(stage.Fuel)));
+}
+
+QString Airport(const char *name, const QString &airportName, const QString &icao,
+                TDateTime plannedTime) {
+  return Element(name, Element("name", XmlEscaped(airportName)) +
+                           Element("icao", XmlEscaped(icao)) +
+                           Element("plannedlocaltime", FormatHms(plannedTime)));
+}
+
+TLogbookOutcome IoError(const QString &fileName, const QString &reason) {
+  return TLogbookOutcome{
+      TLogbookResult::IoError,
+      QStringLiteral("Could not write the logbook file \"%1\": %2").arg(fileName, reason)};
+}
+
+bool WriteAll(QFile &file, const QByteArray &bytes) {
+  return file.write(bytes) == bytes.size() && file.flush();
+}
+
+} // namespace
+
+QString LogbookFileName(const QString &appFolder) {
+  return appFolder + QStringLiteral("logbook.xml");
+}
+
+QByteArray NewLogbookContent() {
+  return QByteArray("\xFF\xFE", 2) +
+         Utf16Le(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-16\"?>"
+                                "<?xml-stylesheet type=\"text/xsl\" href=\"logbook.xsl\"?>"
+                                "<logbook></logbook>"));
+}
+
+QString XmlEscaped(const QString &text) {
+  QString out;
+  out.reserve(text.size());
+  for (const QChar c : text) {
+    switch (c.unicode()) {
+    case '&': out += QStringLiteral("&amp;"); break;
+    case '<': out += QStringLiteral("&lt;"); break;
+    case '>': out += QStringLiteral("&gt;"); break;
+    case '"': out += QStringLiteral("&quot;"); break;
+    case '\'': out += QStringLiteral("&apos;"); break;
+    default: out += c;
+    }
+  }
+  return out;
+}
+
+QString BuildLogbookEntry(const TCurrentFlight &flight, const TFlightData &flightData,
+                          const QString &routeLogFileName, const QDateTime &now) {
+  const TDateTime blockTime =
+      MsToDateTime(MsBetweenAcrossMidnight(flightData.StageOut.ZuluTime, flightData.StageIn.ZuluTime));
+  const QTime clock = now.time();
+  const QString loggedAt = FormatIsoDate(now.date()) + QLatin1Char('T') +
+                           FormatHms(EncodeTime(clock.hour(), clock.minute(), clock.second()));
+  const QString stats =
+      Element("stages", Stage("out", flightData.StageOut) + Stage("off", flightData.StageOff) +
+                            Stage("on", flightData.StageOn) + Stage("in", flightData.StageIn)) +
+      Element("fuelused", QString::number(flightData.StageOut.Fuel - flightData.StageIn.Fuel)) +
+      Element("totaltime", XmlEscaped(FormatLongTime(blockTime))) +
+      Element("takeoffspeed", QString::number(flightData.TakeoffSpeed)) +
+      Element("landingspeed", QString::number(flightData.LandingSpeed)) +
+      Element("touchdownvs", FormatDecimal(flightData.TouchdownVS));
+  return Element("flightlog",
+                 Element("flightid", QString::number(flight.FlightID)) +
+                     Airport("from", flight.FromName, flight.FromICAO, flight.DepartureTime) +
+                     Airport("to", flight.ToName, flight.ToICAO, flight.ArrivalTime) +
+                     Element("aircraft", XmlEscaped(flight.Aircraft)) + Element("stats", stats) +
+                     Element("loggedatrealworldtime", loggedAt) +
+                     Element("gelogfilename", XmlEscaped(routeLogFileName)));
+}
+
+TLogbookOutcome WriteLogbookEntry(const QString &appFolder, bool disableLogBook,
+                                  const TCurrentFlight &flight, const TFlightData &flightData,
+                                  const QString &routeLogFileName, const QDateTime &now,
+                                  IPilotMessages &pilot) {
+  if (disableLogBook) return TLogbookOutcome{TLogbookResult::Disabled, QString()};
+  const QString fileName = LogbookFileName(appFolder);
+
+  // Only existence is checked: an existing empty or foreign file is not re-created.
+  if (!QFileInfo::exists(fileName)) {
+    QFile created(fileName);
+    if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+        !WriteAll(created, NewLogbookContent()))
+      return IoError(fileName, created.errorString());
+    created.close();
+  }
+
+  const QByteArray entry = Utf16Le(BuildLogbookEntry(flight, flightData, routeLogFileName, now) +
+                                   kClosingTag);
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+    return IoError(fileName, file.errorString());
+  const qint64 size = file.size();
+  const qint64 start = size > kTailBytes ? size - kTailBytes : 0;
+  if (!file.seek(start)) return IoError(fileName, file.errorString());
+  const QByteArray tail = file.read(size - start);
+  if (tail.size() != size - start) return IoError(fileName, file.errorString());
+
+  const qsizetype at = FromUtf16Le(tail).indexOf(kClosingTag);
+  if (at < 0) {
+    file.close();
+    pilot.ShowMessage(QString::fromLatin1(kInvalidLogbookMessage));
+    return TLogbookOutcome{TLogbookResult::InvalidFile, QString()};
+  }
+  // Overwrites the old closing tag and whatever followed it; the entry is always longer than
+  // that, so nothing of the old text is left behind and the file needs no truncation.
+  if (!file.seek(start + 2 * at) || !WriteAll(file, entry))
+    return IoError(fileName, file.errorString());
+  file.close();
+  if (file.error() != QFileDevice::NoError) return IoError(fileName, file.errorString());
+  return TLogbookOutcome{TLogbookResult::Written, QString()};
+}

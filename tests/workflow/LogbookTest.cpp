@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include "model/ACARSUtils.h"
+#include "model/FlightData.h"
+#include "model/PilotInterface.h"
+#include "workflow/Logbook.h"
+
+namespace {
+
+class TRecordingPilot : public IPilotMessages {
+public:
+  QStringList Shown;
+  void ShowMessage(const QString &text) override { Shown << text; }
+  bool AskYesNo(const QString &text) override {
+    Shown << text;
+    return false;
+  }
+};
+
+QByteArray Utf16Le(const QString &text) {
+  QByteArray bytes;
+  for (const QChar c : text) {
+    bytes += static_cast<char>(c.unicode() & 0xFF);
+    bytes += static_cast<char>(c.unicode() >> 8);
+  }
+  return bytes;
+}
+
+const QByteArray kBom("\xFF\xFE", 2);
+const QString kHeader = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-16\"?>"
+                                       "<?xml-stylesheet type=\"text/xsl\" href=\"logbook.xsl\"?>"
+                                       "<logbook>");
+
+class LogbookTest : public ::testing::Test {
+protected:
+  QTemporaryDir Dir;
+  QString AppFolder;
+  TCurrentFlight Flight;
+  TFlightData Data;
+  TRecordingPilot Pilot;
+  const QDateTime Now{QDate(2012, 6, 9), QTime(18, 42, 7)};
+
+  void SetUp() override {
+    ASSERT_TRUE(Dir.isValid());
+    AppFolder = Dir.path() + QLatin1Char('/');
+    Flight.FlightID = 1204;
+    Flight.FromName = QStringLiteral("Praha Ruzyne");
+    Flight.FromICAO = QStringLiteral("LKPR");
+    Flight.DepartureTime = EncodeTime(10, 0, 0);
+    Flight.ToName = QStringLiteral("Wien Schwechat");
+    Flight.ToICAO = QStringLiteral("LOWW");
+    Flight.ArrivalTime = 20.0; // the "nighttime" code: no clock time
+    Flight.Aircraft = QStringLiteral("B737-800");
+    Data.StageOut = {EncodeTime(0, 55, 1), EncodeTime(23, 0, 0), 6000};
+    Data.StageOff = {EncodeTime(1, 5, 2), EncodeTime(23, 10, 0), 5800};
+    Data.StageOn = {EncodeTime(2, 20, 3), EncodeTime(0, 25, 0), 4100};
+    Data.StageIn = {EncodeTime(2, 25, 4), EncodeTime(0, 30, 0), 4050};
+    Data.TakeoffSpeed = 152;
+    Data.LandingSpeed = 138;
+    Data.TouchdownVS = -123.5;
+  }
+
+  TLogbookOutcome Write(const QString &routeLog = QStringLiteral("LoggedRoute_2012_06_09_1204.kml"),
+                        bool disabled = false) {
+    return WriteLogbookEntry(AppFolder, disabled, Flight, Data, routeLog, Now, Pilot);
+  }
+  QString FileName() const { return AppFolder + QStringLiteral("logbook.xml"); }
+  QByteArray Contents() const {
+    QFile file(FileName());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+  }
+  void Put(const QByteArray &bytes) const {
+    QFile file(FileName());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+  }
+  // The entry for the fixture's flight, spelt out.
+  QString ExpectedEntry() const {
+    return QStringLiteral(
+               "<flightlog><flightid>1204</flightid>"
+               "<from><name>Praha Ruzyne</name><icao>LKPR</icao>"
+               "<plannedlocaltime>10:00:00</plannedlocaltime></from>"
+               "<to><name>Wien Schwechat</name><icao>LOWW</icao>"
+               "<plannedlocaltime>00:00:00</plannedlocaltime></to>"
+               "<aircraft>B737-800</aircraft><stats><stages>"
+               "<out><localtime>00:55:01</localtime><zulutime>23:00:00Z</zulutime><fuel>6000</fuel></out>"
+               "<off><localtime>01:05:02</localtime><zulutime>23:10:00Z</zulutime><fuel>5800</fuel></off>"
+               "<on><localtime>02:20:03</localtime><zulutime>00:25:00Z</zulutime><fuel>4100</fuel></on>"
+               "<in><localtime>02:25:04</localtime><zulutime>00:30:00Z</zulutime><fuel>4050</fuel></in>"
+               "</stages><fuelused>1950</fuelused><totaltime>%1</totaltime>"
+               "<takeoffspeed>152</takeoffspeed><landingspeed>138</landingspeed>"
+               "<touchdownvs>-123.5</touchdownvs></stats>"
+               "<loggedatrealworldtime>2012-06-09T18:42:07</loggedatrealworldtime>"
+               "<gelogfilename>LoggedRoute_2012_06_09_1204.kml</gelogfilename></flightlog>")
+        // Block time 23:00:00Z to 00:30:00Z is 1:30 in the pilot's long time format.
+        .arg(FormatLongTime(EncodeTime(1, 30, 0)));
+  }
+};
+
+TEST_F(LogbookTest, NewFileContentIs224Bytes) {
+  const QByteArray content = NewLogbookContent();
+  EXPECT_EQ(content.size(), 224);
+  EXPECT_EQ(content, kBom + Utf16Le(kHeader + QStringLiteral("</logbook>")));
+  EXPECT_EQ(kHeader.size() + 10, 111);
+}
+
+TEST_F(LogbookTest, FirstEntryCreatesTheFile) {
+  const TLogbookOutcome outcome = Write();
+  EXPECT_EQ(outcome.Result, TLogbookResult::Written) << outcome.Error.toStdString();
+  EXPECT_EQ(Contents(), kBom + Utf16Le(kHeader + ExpectedEntry() + QStringLiteral("</logbook>")));
+  EXPECT_TRUE(Pilot.Shown.isEmpty());
+}
+
+TEST_F(LogbookTest, SecondEntryLandsAfterTheFirst) {
+  ASSERT_EQ(Write().Result, TLogbookResult::Written);
+  Flight.FlightID = 1205;
+  ASSERT_EQ(Write().Result, TLogbookResult::Written);
+  QString second = ExpectedEntry();
+  second.replace(QStringLiteral("<flightid>1204</flightid>"),
+                 QStringLiteral("<flightid>1205</flightid>"));
+  EXPECT_EQ(Contents(),
+            kBom + Utf16Le(kHeader + ExpectedEntry() + second + QStringLiteral("</logbook>")));
+}
+
+TEST_F(LogbookTest, TrailingLineBreakIsOverwritten) {
+  Put(NewLogbookContent() + Utf16Le(QStringLiteral("\r\n")));
+  ASSERT_EQ(Write().Result, TLogbookResult::Written);
+  EXPECT_EQ(Contents(), kBom + Utf16Le(kHeader + ExpectedEntry() + QStringLiteral("</logbook>")));
+}
+
+TEST_F(LogbookTest, FileWithoutClosingTagNearTheEndStaysUnchanged) {
+  struct Case {
+    const char *name;
+    QByteArray content;
+  };
+  const QList<Case> cases = {
+      {"blank lines after the closing tag",
+       NewLogbookContent() + Utf16Le(QStringLiteral("\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n"))},
+      {"saved as UTF-8", (kHeader + QStringLiteral("</logbook>")).toUtf8()},
+      {"empty file", QByteArray()},
+      {"not XML at all", QByteArray("hello")},
+  };
+  for (const Case &c : cases) {
+    Put(c.content);
+    Pilot.Shown.clear();
+    EXPECT_EQ(Write().Result, TLogbookResult::InvalidFile) << c.name;
+    EXPECT_EQ(Pilot.Shown, QStringList{QStringLiteral("Error! Invalid logbook file!")}) << c.name;
+    EXPECT_EQ(Contents(), c.content) << c.name;
+  }
+}
+
+TEST_F(LogbookTest, DisabledNeitherCreatesNorChanges) {
+  EXPECT_EQ(Write(QStringLiteral("x.kml"), true).Result, TLogbookResult::Disabled);
+  EXPECT_FALSE(QFile::exists(FileName()));
+  Put(NewLogbookContent());
+  EXPECT_EQ(Write(QStringLiteral("x.kml"), true).Result, TLogbookResult::Disabled);
+  EXPECT_EQ(Contents(), NewLogbookContent());
+  EXPECT_TRUE(Pilot.Shown.isEmpty());
+}
+
+// Reads every element's text of the logbook, keyed by its path below <logbook>.
+QStringList ParsedTexts(const QByteArray &content, QString &error) {
+  QXmlStreamReader xml(content);
+  QStringList path, texts;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isStartElement()) path << xml.name().toString();
+    if (xml.isEndElement()) path.removeLast();
+    if (xml.isCharacters() && !xml.isWhitespace())
+      texts << path.mid(1).join(QLatin1Char('/')) + QLatin1Char('=') + xml.text().toString();
+  }
+  if (xml.hasError())
+    error = QStringLiteral("%1 at %2:%3").arg(xml.errorString()).arg(xml.lineNumber()).arg(
+                xml.columnNumber());
+  return texts;
+}
+
+TEST_F(LogbookTest, TextsAreEscapedAndTheFileParses) {
+  Flight.FromName = QStringLiteral("Bob's <Field> & \"Strip\"");
+  Flight.FromICAO = QStringLiteral("A&B");
+  Flight.ToName = QStringLiteral("Zürich <Kloten>");
+  Flight.ToICAO = QStringLiteral("LS>ZH");
+  Flight.Aircraft = QStringLiteral("B737 <800> & 'winglets'");
+  ASSERT_EQ(Write(QStringLiteral("Route&<1>.kml")).Result, TLogbookResult::Written);
+  ASSERT_EQ(Write().Result, TLogbookResult::Written);
+  QString error;
+  const QStringList texts = ParsedTexts(Contents(), error);
+  ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+  EXPECT_EQ(texts.count(QStringLiteral("flightlog/from/name=Bob's <Field> & \"Strip\"")), 2);
+  EXPECT_EQ(texts.count(QStringLiteral("flightlog/from/icao=A&B")), 2);
+  EXPECT_EQ(texts.count(QStringLiteral("flightlog/to/name=Zürich <Kloten>")), 2);
+  EXPECT_EQ(texts.count(QStringLiteral("flightlog/to/icao=LS>ZH")), 2);
+  EXPECT_EQ(texts.count(QStringLiteral("flightlog/aircraft=B737 <800> & 'winglets'")), 2);
+  EXPECT_EQ(texts.count(QStringLiteral("flightlog/gelogfilename=Route&<1>.kml")), 1);
+  EXPECT_EQ(texts.count(QStringLiteral("flightlog/stats/stages/in/zulutime=00:30:00Z")), 2);
+  EXPECT_EQ(texts.count(QStringLiteral("flightlog/flightid=1204")), 2);
+  EXPECT_TRUE(Contents().contains(Utf16Le(QStringLiteral("<name>Bob&apos;s &lt;Field&gt; &amp; "
+                                                         "&quot;Strip&quot;</name>"))));
+}
+
+TEST_F(LogbookTest, UnwritableLogbookIsAnIoError) {
+  // A plain file where the program folder should be: nothing below it can be created, even by
+  // root; and a folder where the logbook file should be.
+  QFile blocker(Dir.filePath(QStringLiteral("blocker")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  AppFolder = blocker.fileName() + QLatin1Char('/');
+  TLogbookOutcome outcome = Write();
+  EXPECT_EQ(outcome.Result, TLogbookResult::IoError);
+  EXPECT_TRUE(outcome.Error.contains(FileName())) << outcome.Error.toStdString();
+
+  AppFolder = Dir.path() + QLatin1Char('/');
+  ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("logbook.xml")));
+  outcome = Write();
+  EXPECT_EQ(outcome.Result, TLogbookResult::IoError);
+  EXPECT_TRUE(outcome.Error.contains(FileName())) << outcome.Error.toStdString();
+  EXPECT_TRUE(Pilot.Shown.isEmpty());
+}
+
+TEST_F(LogbookTest, ReadOnlyLogbookIsAnIoErrorAndStaysUnchanged) {
+  Put(NewLogbookContent());
+  ASSERT_TRUE(QFile::setPermissions(FileName(), QFileDevice::ReadOwner));
+  QFile probe(FileName());
+  if (probe.open(QIODevice::ReadWrite)) GTEST_SKIP() << "running with rights that ignore file modes";
+  const TLogbookOutcome outcome = Write();
+  EXPECT_EQ(outcome.Result, TLogbookResult::IoError);
+  EXPECT_FALSE(outcome.Error.isEmpty());
+  EXPECT_EQ(Contents(), NewLogbookContent());
+}
+
+} // namespace
