@@ -1,0 +1,352 @@
+#include "ui/Main.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+
+// The banner lives in a resource of this static library; it must be registered by hand.
+static void InitMainResources() { Q_INIT_RESOURCE(Main); }
+
+namespace {
+
+constexpr int BannerHeight = 56;
+
+QLabel *CaptionLabel(const QString &text, const QString &objectName, QWidget *parent) {
+  auto *label = new QLabel(text, parent);
+  label->setObjectName(objectName);
+  return label;
+}
+
+QGridLayout *CompactGrid() {
+  auto *grid = new QGridLayout;
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setHorizontalSpacing(6);
+  grid->setVerticalSpacing(1);
+  return grid;
+}
+
+// A group box holding its rows in one column.
+QVBoxLayout *BoxColumn(QGroupBox *box, const char *objectName) {
+  box->setObjectName(QLatin1String(objectName));
+  auto *column = new QVBoxLayout(box);
+  column->setContentsMargins(6, 2, 6, 4);
+  column->setSpacing(3);
+  return column;
+}
+
+QPushButton *NamedButton(const QString &caption, const char *objectName, QWidget *parent) {
+  auto *button = new QPushButton(caption, parent);
+  button->setObjectName(QLatin1String(objectName));
+  return button;
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+  InitMainResources();
+  setObjectName(QStringLiteral("frmMain"));
+  setWindowTitle(QStringLiteral("ORBILOG"));
+  setFont(QFont(QStringLiteral("Tahoma"), 8));
+  QPalette white = palette();
+  white.setColor(QPalette::Window, Qt::white);
+  setPalette(white);
+  setAutoFillBackground(true);
+
+  auto *outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  outer->addWidget(CreateBanner());
+
+  auto *body = new QVBoxLayout;
+  body->setContentsMargins(6, 4, 6, 6);
+  body->setSpacing(4);
+  body->addWidget(CreateSelectedFlightBox());
+  body->addWidget(CreateFlightStatsBox());
+  btnStartFlight = NamedButton(QStringLiteral("Start flight (boarding)"), "btnStartFlight", this);
+  btnEndFlight = NamedButton(QStringLiteral("File flight report"), "btnEndFlight", this);
+  body->addWidget(btnStartFlight);
+  body->addWidget(btnEndFlight);
+  body->addWidget(CreateCurrentDataBox());
+  body->addStretch(1);
+  btnOptions = NamedButton(QStringLiteral("Options"), "btnOptions", this);
+  body->addWidget(btnOptions);
+  outer->addLayout(body);
+
+  tmrRefresh = new QTimer(this);
+  tmrRefresh->setObjectName(QStringLiteral("tmrRefresh"));
+  tmrRefresh->setInterval(RefreshInterval);
+  tmrDataSend = new QTimer(this);
+  tmrDataSend->setObjectName(QStringLiteral("tmrDataSend"));
+  tmrDataSend->setInterval(DataSendInterval);
+
+  // Every event goes to the code behind the window; without it the window stays inert.
+  connect(tmrRefresh, &QTimer::timeout, this, [this] { if (Events) Events->tmrRefreshTimer(); });
+  connect(tmrDataSend, &QTimer::timeout, this, [this] { if (Events) Events->tmrDataSendTimer(); });
+  connect(btnSchedules, &QPushButton::clicked, this, [this] { if (Events) Events->btnSchedulesClick(); });
+  connect(btnStartFlight, &QPushButton::clicked, this, [this] { if (Events) Events->btnStartFlightClick(); });
+  connect(btnEndFlight, &QPushButton::clicked, this, [this] { if (Events) Events->btnEndFlightClick(); });
+  connect(btnOptions, &QPushButton::clicked, this, [this] { if (Events) Events->btnOptionsClick(); });
+  connect(chbGEEnabled, &QCheckBox::clicked, this, [this] { if (Events) Events->chbGEEnabledClick(); });
+  Labels[static_cast<std::size_t>(TMainLabel::CurrentTime)]->installEventFilter(this);
+
+  setFixedSize(ClientWidth, ClientHeight);
+  move(0, 0);
+}
+
+TfrmMain::~TfrmMain() { DestroyForm(); }
+
+void TfrmMain::DestroyForm() {
+  if (Destroyed) return;
+  Destroyed = true;
+  tmrRefresh->stop();
+  tmrDataSend->stop();
+  if (Events) Events->FormDestroy();
+  Events = nullptr;
+}
+
+QWidget *TfrmMain::CreateBanner() {
+  auto *banner = new QLabel(this);
+  banner->setObjectName(QStringLiteral("imgBanner"));
+  banner->setFixedSize(ClientWidth, BannerHeight);
+  banner->setPixmap(QPixmap(QStringLiteral(":/images/banner.png")));
+  return banner;
+}
+
+QLabel *TfrmMain::AddValueLabel(TMainLabel label, const char *objectName) {
+  auto *value = new QLabel(this);
+  value->setObjectName(QLatin1String(objectName));
+  Labels[static_cast<std::size_t>(label)] = value;
+  return value;
+}
+
+QGridLayout *TfrmMain::PairGrid(QWidget *box, std::initializer_list<TCaptionedLabel> rows) {
+  QGridLayout *grid = CompactGrid();
+  int row = 0;
+  for (const TCaptionedLabel &r : rows) {
+    grid->addWidget(CaptionLabel(QLatin1String(r.Caption),
+                                 QLatin1String(r.Name) + QLatin1String("Caption"), box), row, 0);
+    grid->addWidget(AddValueLabel(r.Label, r.Name), row, 1);
+    ++row;
+  }
+  grid->setColumnStretch(1, 1);
+  return grid;
+}
+
+QWidget *TfrmMain::CreateSelectedFlightBox() {
+  auto *box = new QGroupBox(QStringLiteral(" Selected flight "), this);
+  QVBoxLayout *column = BoxColumn(box, "gbSelectedFlight");
+  column->addLayout(PairGrid(box, {
+      {"Flight ID:", TMainLabel::Flight, "lblFlight"},
+      {"From:", TMainLabel::FromICAO, "lblFromICAO"},
+      {"To:", TMainLabel::ToICAO, "lblToICAO"},
+      {"Departure time (planned):", TMainLabel::PlannedDepTime, "lblPlannedDepTime"},
+      {"Arrival time (planned):", TMainLabel::PlannedArrTime, "lblPlannedArrTime"},
+      {"Aircraft:", TMainLabel::Aircraft, "lblAircraft"},
+  }));
+  btnSchedules = NamedButton(QStringLiteral("Select flight"), "btnSchedules", box);
+  column->addWidget(btnSchedules, 0, Qt::AlignRight);
+  return box;
+}
+
+QWidget *TfrmMain::CreateFlightStatsBox() {
+  auto *box = new QGroupBox(QStringLiteral(" Flight Stats "), this);
+  QVBoxLayout *column = BoxColumn(box, "gbFlightStats");
+  column->addLayout(PairGrid(box, {
+      {"Phase of flight:", TMainLabel::Phase, "lblPhase"},
+      {"Next phase:", TMainLabel::NextPhase, "lblNextPhase"},
+      {"Flight tracking:", TMainLabel::FlightTracking, "lblFlightTracking"},
+  }));
+  QLabel *phase = Labels[static_cast<std::size_t>(TMainLabel::Phase)];
+  QFont phaseFont = font();
+  phaseFont.setBold(true);
+  phaseFont.setPointSize(10);
+  phase->setFont(phaseFont);
+  QPalette highlight = phase->palette();
+  highlight.setColor(QPalette::WindowText, palette().color(QPalette::Highlight));
+  phase->setPalette(highlight);
+  QLabel *next = Labels[static_cast<std::size_t>(TMainLabel::NextPhase)];
+  QPalette grey = next->palette();
+  grey.setColor(QPalette::WindowText, palette().color(QPalette::Disabled, QPalette::WindowText));
+  next->setPalette(grey);
+
+  // The stage points: one row each, local time, UTC time and fuel on board.
+  QGridLayout *stageGrid = CompactGrid();
+  static const char *const headings[] = {"LOCAL time", "UTC time", "FUEL on board"};
+  static const char *const headingNames[] = {"lblLocalTimeHeading", "lblUTCTimeHeading",
+                                             "lblFuelHeading"};
+  for (int c = 0; c < 3; ++c)
+    stageGrid->addWidget(CaptionLabel(QLatin1String(headings[c]),
+                                      QLatin1String(headingNames[c]), box), 0, c + 1);
+  struct TStageRow {
+    const char *caption;
+    TMainLabel local, zulu, fuel;
+    const char *localName, *zuluName, *fuelName;
+  };
+  static const TStageRow stages[] = {
+      {"OUT", TMainLabel::OUTlocal, TMainLabel::OUTzulu, TMainLabel::OUTfuel, "lblOUTlocal",
+       "lblOUTzulu", "lblOUTfuel"},
+      {"OFF", TMainLabel::OFFlocal, TMainLabel::OFFzulu, TMainLabel::OFFfuel, "lblOFFlocal",
+       "lblOFFzulu", "lblOFFfuel"},
+      {"ON", TMainLabel::ONlocal, TMainLabel::ONzulu, TMainLabel::ONfuel, "lblONlocal",
+       "lblONzulu", "lblONfuel"},
+      {"IN", TMainLabel::INlocal, TMainLabel::INzulu, TMainLabel::INfuel, "lblINlocal",
+       "lblINzulu", "lblINfuel"},
+  };
+  int row = 1;
+  for (const TStageRow &s : stages) {
+    stageGrid->addWidget(
+        CaptionLabel(QLatin1String(s.caption),
+                     QStringLiteral("lbl%1Caption").arg(QLatin1String(s.caption)), box),
+        row, 0);
+    stageGrid->addWidget(AddValueLabel(s.local, s.localName), row, 1);
+    stageGrid->addWidget(AddValueLabel(s.zulu, s.zuluName), row, 2);
+    stageGrid->addWidget(AddValueLabel(s.fuel, s.fuelName), row, 3);
+    ++row;
+  }
+  for (int c = 1; c <= 3; ++c) stageGrid->setColumnStretch(c, 1);
+  column->addLayout(stageGrid);
+
+  column->addLayout(PairGrid(box, {
+      {"Fuel used ", TMainLabel::FuelUsed, "lblFuelUsed"},
+      {"Total time", TMainLabel::TotalTime, "lblTotalTime"},
+      {"Take-off speed", TMainLabel::TakeoffSpeed, "lblTakeoffSpeed"},
+      {"Landing speed", TMainLabel::LandingSpeed, "lblLandingSpeed"},
+      {"Touchdown VS", TMainLabel::TouchdownVS, "lblTouchdownVS"},
+  }));
+  return box;
+}
+
+QWidget *TfrmMain::CreateCurrentDataBox() {
+  auto *box = new QGroupBox(QStringLiteral(" Current FS data "), this);
+  QVBoxLayout *column = BoxColumn(box, "gbCurrentData");
+  column->addLayout(PairGrid(box, {
+      {"Current time", TMainLabel::CurrentTime, "lblCurrentTime"},
+      {"ETA/TTG", TMainLabel::ETATTG, "lblETATTG"},
+      {"Altitude", TMainLabel::Altitude, "lblAltitude"},
+      {"GS", TMainLabel::GS, "lblGS"},
+      {"IAS", TMainLabel::IAS, "lblIAS"},
+      {"Heading", TMainLabel::Heading, "lblHeading"},
+      {"Longtitude", TMainLabel::Longtitude, "lblLongtitude"},
+      {"Latitude", TMainLabel::Latitude, "lblLatitude"},
+  }));
+  chbGEEnabled = new QCheckBox(QStringLiteral("Send data to Google Earth"), box);
+  chbGEEnabled->setObjectName(QStringLiteral("chbGEEnabled"));
+  chbPauseAtTOD = new QCheckBox(QStringLiteral("Pause at TOD"), box);
+  chbPauseAtTOD->setObjectName(QStringLiteral("chbPauseAtTOD"));
+  column->addWidget(chbGEEnabled);
+  column->addWidget(chbPauseAtTOD);
+  return box;
+}
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == Labels[static_cast<std::size_t>(TMainLabel::CurrentTime)] &&
+      event->type() == QEvent::MouseButtonRelease) {
+    // The workflow decides whether the state held opens the access box.
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    const Qt::KeyboardModifiers held = mouse->modifiers();
+    if (Events)
+      Events->lblCurrentTimeMouseUp(held.testFlag(Qt::ShiftModifier),
+                                    held.testFlag(Qt::ControlModifier),
+                                    held.testFlag(Qt::AltModifier),
+                                    mouse->buttons() != Qt::NoButton);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event) {
+  if (Events && !Events->FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  if (Events) Events->FormClose();
+  event->accept();
+}
+
+QPushButton *TfrmMain::Button(TMainButton button) const {
+  switch (button) {
+  case TMainButton::StartFlight: return btnStartFlight;
+  case TMainButton::EndFlight: return btnEndFlight;
+  case TMainButton::Schedules: return btnSchedules;
+  }
+  return btnSchedules;
+}
+
+void TfrmMain::SetLabel(TMainLabel label, const QString &text) {
+  Labels[static_cast<std::size_t>(label)]->setText(text);
+}
+
+QString TfrmMain::Label(TMainLabel label) const {
+  return Labels[static_cast<std::size_t>(label)]->text();
+}
+
+void TfrmMain::SetButtonEnabled(TMainButton button, bool enabled) {
+  Button(button)->setEnabled(enabled);
+}
+
+bool TfrmMain::ButtonEnabled(TMainButton button) const { return Button(button)->isEnabled(); }
+
+void TfrmMain::SetEndFlightCaption(const QString &caption) { btnEndFlight->setText(caption); }
+
+void TfrmMain::SetStartFlightHint(const QString &hint) {
+  // "\r" marks a line break in the hint.
+  QString text = hint;
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  btnStartFlight->setToolTip(text);
+}
+
+void TfrmMain::SetCaption(const QString &caption) { setWindowTitle(caption); }
+
+void TfrmMain::SetPauseAtTOD(bool ticked) { chbPauseAtTOD->setChecked(ticked); }
+
+bool TfrmMain::PauseAtTOD() const { return chbPauseAtTOD->isChecked(); }
+
+void TfrmMain::SetGEEnabled(bool ticked) {
+  // Like a click: a change of state runs the click handler; setting the same state does nothing.
+  if (chbGEEnabled->isChecked() == ticked) return;
+  chbGEEnabled->setChecked(ticked);
+  if (Events) Events->chbGEEnabledClick();
+}
+
+bool TfrmMain::GEEnabled() const { return chbGEEnabled->isChecked(); }
+
+void TfrmMain::SetDataSendEnabled(bool enabled) {
+  // Enabling a running timer keeps its schedule; disabling stops it.
+  if (!enabled) tmrDataSend->stop();
+  else if (!tmrDataSend->isActive()) tmrDataSend->start();
+}
+
+bool TfrmMain::DataSendEnabled() const { return tmrDataSend->isActive(); }
+
+void TfrmMain::StartRefreshTimer() {
+  if (!tmrRefresh->isActive()) tmrRefresh->start();
+}
+
+void TfrmMain::MoveTo(int left, int top) {
+  move(left >= 0 ? left : x(), top >= 0 ? top : y());
+}
+
+int TfrmMain::Left() const { return x(); }
+
+int TfrmMain::Top() const { return y(); }
+
+void TfrmMain::AllowShow() { ShowIsAllowed = true; }
+
+void TfrmMain::TerminateApplication() {
+  TerminateIsRequested = true;
+  // exit() rather than quit(): ending the application must not send the window a close request
+  // (which would ask the close questions). Queued, so it also works before the event loop runs.
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}

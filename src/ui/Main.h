@@ -1,0 +1,121 @@
+#pragma once
+// TfrmMain: the program's only permanent window. It lays out the controls, owns the two timers,
+// implements IMainView for the flight workflow and forwards every event (clicks, timer ticks,
+// closing, the hidden access gesture) to an IMainFormEvents, which the program connects to the
+// workflow. It holds no workflow state of its own. Created by the program entry, UI thread only.
+
+#include <QWidget>
+
+#include <array>
+#include <initializer_list>
+
+#include "workflow/MainView.h"
+
+class QCheckBox;
+class QGridLayout;
+class QLabel;
+class QPushButton;
+class QTimer;
+
+// What the main window reports to the code behind it. The program forwards these to the flight
+// workflow's handlers of the same names; tests count them.
+class IMainFormEvents {
+public:
+  virtual ~IMainFormEvents() = default;
+  // true when the window may close (the close questions).
+  virtual bool FormCloseQuery() = 0;
+  virtual void FormClose() = 0;
+  virtual void FormDestroy() = 0;
+  virtual void tmrRefreshTimer() = 0;
+  virtual void tmrDataSendTimer() = 0;
+  // A mouse button was released over the current time: the modifiers held and whether another
+  // mouse button is still down.
+  virtual void lblCurrentTimeMouseUp(bool shift, bool ctrl, bool alt, bool otherButtons) = 0;
+  virtual void btnSchedulesClick() = 0;
+  virtual void btnStartFlightClick() = 0;
+  virtual void btnEndFlightClick() = 0;
+  virtual void btnOptionsClick() = 0;
+  virtual void chbGEEnabledClick() = 0;
+};
+
+class TfrmMain : public QWidget, public IMainView {
+  Q_OBJECT
+public:
+  explicit TfrmMain(QWidget *parent = nullptr);
+  ~TfrmMain() override;
+
+  // Connects the window to the code behind it; nullptr detaches (events are then dropped).
+  void SetEvents(IMainFormEvents *events) { Events = events; }
+  // The destroy step: stops both timers, forwards FormDestroy once and detaches the events. The
+  // program calls it while the workflow still exists; the destructor calls it as a last resort.
+  void DestroyForm();
+
+  // True once start-up allowed the window to show.
+  bool ShowAllowed() const { return ShowIsAllowed; }
+  // True once the workflow asked the application to end.
+  bool TerminateRequested() const { return TerminateIsRequested; }
+
+  // IMainView
+  void SetLabel(TMainLabel label, const QString &text) override;
+  QString Label(TMainLabel label) const override;
+  void SetButtonEnabled(TMainButton button, bool enabled) override;
+  bool ButtonEnabled(TMainButton button) const override;
+  void SetEndFlightCaption(const QString &caption) override;
+  void SetStartFlightHint(const QString &hint) override;
+  void SetCaption(const QString &caption) override;
+  void SetPauseAtTOD(bool ticked) override;
+  bool PauseAtTOD() const override;
+  void SetGEEnabled(bool ticked) override;
+  bool GEEnabled() const override;
+  void SetDataSendEnabled(bool enabled) override;
+  bool DataSendEnabled() const override;
+  void StartRefreshTimer() override;
+  void MoveTo(int left, int top) override;
+  int Left() const override;
+  int Top() const override;
+  void AllowShow() override;
+  void TerminateApplication() override;
+
+  static constexpr int ClientWidth = 307;
+  static constexpr int ClientHeight = 712;
+  static constexpr int RefreshInterval = 100;    // ms
+  static constexpr int DataSendInterval = 30000; // ms
+
+protected:
+  void closeEvent(QCloseEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  static constexpr std::size_t LabelCount = static_cast<std::size_t>(TMainLabel::Latitude) + 1;
+
+  // A value label with its caption to the left ("Caption" appended to the value's name).
+  struct TCaptionedLabel {
+    const char *Caption;
+    TMainLabel Label;
+    const char *Name;
+  };
+
+  QWidget *CreateBanner();
+  QWidget *CreateSelectedFlightBox();
+  QWidget *CreateFlightStatsBox();
+  QWidget *CreateCurrentDataBox();
+  // A value label named objectName, registered under label.
+  QLabel *AddValueLabel(TMainLabel label, const char *objectName);
+  QGridLayout *PairGrid(QWidget *box, std::initializer_list<TCaptionedLabel> rows);
+  QPushButton *Button(TMainButton button) const;
+
+  IMainFormEvents *Events = nullptr;
+  bool ShowIsAllowed = false;
+  bool TerminateIsRequested = false;
+  bool Destroyed = false;
+
+  std::array<QLabel *, LabelCount> Labels{};
+  QPushButton *btnSchedules = nullptr;
+  QPushButton *btnStartFlight = nullptr;
+  QPushButton *btnEndFlight = nullptr;
+  QPushButton *btnOptions = nullptr;
+  QCheckBox *chbGEEnabled = nullptr;
+  QCheckBox *chbPauseAtTOD = nullptr;
+  QTimer *tmrRefresh = nullptr;
+  QTimer *tmrDataSend = nullptr;
+};
