@@ -1,0 +1,166 @@
+#include "simlink/FSConnector.h"
+
+#include <cmath>
+#include <thread>
+#include <utility>
+
+#include "simlink/SimCommands.h"
+
+std::shared_ptr<TFSThread> TFSThread::Create(std::unique_ptr<TFPCuser> link,
+                                             TTimeTextFormatter formatLongTime) {
+  return std::shared_ptr<TFSThread>(new TFSThread(std::move(link), std::move(formatLongTime)));
+}
+
+TFSThread::TFSThread(std::unique_ptr<TFPCuser> link, TTimeTextFormatter formatLongTime)
+    : Link(std::move(link)), Tracker(*Link, Working, *this, std::move(formatLongTime)) {}
+
+TFSThread::~TFSThread() = default;
+
+bool TFSThread::Start() {
+  if (Connected || Started.exchange(true)) return false;
+  std::shared_ptr<TFSThread> self = shared_from_this();
+  std::thread([self] { self->Execute(); }).detach();
+  return true;
+}
+
+void TFSThread::Terminate() {
+  {
+    std::lock_guard<std::mutex> guard(Lock);
+    Terminated = true;
+  }
+  Signal.notify_all();
+}
+
+bool TFSThread::WaitFor(std::chrono::milliseconds limit) {
+  std::unique_lock<std::mutex> guard(Lock);
+  if (!Started) return true;
+  return Signal.wait_for(guard, limit, [this] { return BodyEnded; });
+}
+
+void TFSThread::GetFlightData(TFlightData &target) {
+  std::lock_guard<std::mutex> guard(Lock);
+  target.Assign(SharedData);
+}
+
+void TFSThread::RequestStartFlight() {
+  std::lock_guard<std::mutex> guard(Lock);
+  StartRequested = true;
+}
+
+void TFSThread::RequestReset() {
+  std::lock_guard<std::mutex> guard(Lock);
+  ResetRequested = true;
+}
+
+void TFSThread::RequestPause() {
+  std::lock_guard<std::mutex> guard(Lock);
+  PauseRequested = true;
+}
+
+void TFSThread::SetSimTime(TDateTime localTime) {
+  if (!std::isfinite(localTime)) return;
+  std::lock_guard<std::mutex> guard(Lock);
+  // A time of day is never negative, so it cannot be taken for the "none" value -1.
+  PendingSimTime = TimeOfDay(localTime);
+}
+
+void TFSThread::SetMaxSimRate(std::int32_t rate) {
+  std::lock_guard<std::mutex> guard(Lock);
+  MaxSimRate = rate;
+}
+
+void TFSThread::SetStageMessages(bool out, bool off, bool on, bool in) {
+  std::lock_guard<std::mutex> guard(Lock);
+  Messages = {out, off, on, in};
+}
+
+bool TFSThread::Connect() {
+  if (Started || Connected) return false;
+  return TryConnect();
+}
+
+bool TFSThread::RunCycle() {
+  if (Started || !Connected) return false;
+  Cycle();
+  return true;
+}
+
+bool TFSThread::TryConnect() {
+  if (!Link->IpcOpen(0)) return false;
+  Connected = true;
+  Working.Phase = fpPreFlight;
+  return true;
+}
+
+void TFSThread::Pause(int ms) {
+  if (ms <= 0) return;
+  std::unique_lock<std::mutex> guard(Lock);
+  Signal.wait_for(guard, std::chrono::milliseconds(ms), [this] { return Terminated.load(); });
+}
+
+void TFSThread::Execute() {
+  while (!Terminated) {
+    if (TryConnect()) break;
+    Pause(500);
+  }
+  if (Connected) {
+    while (!Terminated) {
+      Cycle();
+      Pause(Link->CyclePauseMs());
+    }
+    Link->IpcClose();
+  }
+  {
+    std::lock_guard<std::mutex> guard(Lock);
+    BodyEnded = true;
+  }
+  Signal.notify_all();
+}
+
+void TFSThread::Cycle() {
+  if (!Tracker.CheckCrash()) {
+    TDateTime simTime;
+    {
+      std::lock_guard<std::mutex> guard(Lock);
+      simTime = std::exchange(PendingSimTime, -1.0);
+    }
+    if (simTime != -1.0) ApplySimTime(*Link, simTime);
+    Tracker.ReadClock();
+    std::int32_t maxRate;
+    {
+      std::lock_guard<std::mutex> guard(Lock);
+      maxRate = MaxSimRate;
+    }
+    if (maxRate > 0) EnforceRateCap(*Link, maxRate);
+    Tracker.TrackFlight();
+  }
+
+  bool pause, reset;
+  {
+    std::lock_guard<std::mutex> guard(Lock);
+    pause = std::exchange(PauseRequested, false);
+  }
+  if (pause) WritePause(*Link);
+  {
+    std::lock_guard<std::mutex> guard(Lock);
+    reset = std::exchange(ResetRequested, false);
+  }
+  if (reset) {
+    Working.Reset();
+    Working.Phase = fpPreFlight;
+  }
+  std::lock_guard<std::mutex> guard(Lock);
+  SharedData.Assign(Working);
+}
+
+bool TFSThread::TakeStartRequest() {
+  std::lock_guard<std::mutex> guard(Lock);
+  return std::exchange(StartRequested, false);
+}
+
+TStageMessageSwitches TFSThread::StageMessages() {
+  std::lock_guard<std::mutex> guard(Lock);
+  return Messages;
+}
+
+void TFSThread::ShowSimMessage(const std::string &text) { ::ShowSimMessage(*Link, text); }

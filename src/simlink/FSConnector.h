@@ -1,0 +1,99 @@
+#pragma once
+// TFSThread: the polling thread, the only place that talks to the simulator. It opens the link
+// (every 500 ms until it succeeds), then runs a cycle every 100 ms: crash test, pending clock
+// command, clock read, simulation-rate cap, tracking step, pause and reset commands, and the
+// publication of its working record as a snapshot.
+//
+// Ownership: made by Create() and always held by shared_ptr. Start() runs the body on a detached
+// thread that holds its own reference, so the object frees itself when the body ends and the
+// main window may drop its reference at any time (typically: Terminate(), WaitFor(1 s), forget).
+// The thread owns the provider, the working record and the tracker.
+//
+// Threads: every public operation except Connect() and RunCycle() may be called from any thread
+// (the main window's); each takes Lock for its short assignment or copy. The provider, the working
+// record and the tracker are touched only by the polling thread: by the body after Start(), or by
+// the caller of Connect()/RunCycle() on an object that was never started (tests, orbilog-replay).
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "model/FlightData.h"
+#include "simlink/FPCuser.h"
+#include "simlink/FlightTracker.h"
+
+class TFSThread : public std::enable_shared_from_this<TFSThread>, private ITrackerHost {
+public:
+  // A suspended thread over a provider. formatLongTime gives the time text of stage messages
+  // (UTF-8, the pilot's long time format); it is called on the polling thread. Empty: hh:mm:ss.
+  static std::shared_ptr<TFSThread> Create(std::unique_ptr<TFPCuser> link,
+                                           TTimeTextFormatter formatLongTime);
+  ~TFSThread();
+  TFSThread(const TFSThread &) = delete;
+  TFSThread &operator=(const TFSThread &) = delete;
+
+  // Starts the body on its own thread; false when already started or stepped by hand.
+  bool Start();
+  // Asks the body to stop (atomic flag, tested once per loop turn; also cuts a pause short).
+  void Terminate();
+  bool TerminateRequested() const { return Terminated.load(); }
+  // Waits up to limit for the body to end; true when it has ended or was never started.
+  bool WaitFor(std::chrono::milliseconds limit);
+
+  // Commands of the main window; each takes effect in the thread's next cycle.
+  void GetFlightData(TFlightData &target);
+  void RequestStartFlight();
+  void RequestReset();
+  void RequestPause();
+  // The simulator's local clock is to show the time of day of localTime.
+  void SetSimTime(TDateTime localTime);
+  // Simulation-rate cap in whole multiples of normal speed; 0 lifts the cap.
+  void SetMaxSimRate(std::int32_t rate);
+  void SetStageMessages(bool out, bool off, bool on, bool in);
+
+  // Stepping without the thread (on an object never started; the caller is then the polling
+  // thread): one IpcOpen(0) attempt, setting Pre-flight on success; and one poll cycle without
+  // its pause. Both return false without doing anything on a started object; RunCycle also
+  // before the link is open.
+  bool Connect();
+  bool RunCycle();
+
+private:
+  TFSThread(std::unique_ptr<TFPCuser> link, TTimeTextFormatter formatLongTime);
+
+  void Execute();
+  bool TryConnect();
+  void Cycle();
+  // Rests for ms unless a stop is requested meanwhile.
+  void Pause(int ms);
+
+  // ITrackerHost, called by the tracker on the polling thread.
+  bool TakeStartRequest() override;
+  TStageMessageSwitches StageMessages() override;
+  void ShowSimMessage(const std::string &text) override;
+
+  // Guards every field of the next block, and the end-of-body flag.
+  std::mutex Lock;
+  std::condition_variable Signal;
+  TFlightData SharedData;
+  std::int32_t MaxSimRate = 0;
+  TDateTime PendingSimTime = -1.0;
+  bool StartRequested = false;
+  bool ResetRequested = false;
+  bool PauseRequested = false;
+  TStageMessageSwitches Messages;
+  bool BodyEnded = false;
+
+  std::atomic<bool> Terminated{false};
+  std::atomic<bool> Started{false};
+
+  // Polling thread only.
+  std::unique_ptr<TFPCuser> Link;
+  TFlightData Working;
+  TFlightTracker Tracker;
+  bool Connected = false;
+};

@@ -1,0 +1,111 @@
+#include "simlink/SimConversions.h"
+
+#include <cmath>
+#include <limits>
+
+long double RoundHalfEven(long double x) {
+  if (!std::isfinite(x)) return x;
+  long double lower = std::floor(x);
+  long double diff = x - lower;
+  if (diff > 0.5L) return lower + 1.0L;
+  if (diff < 0.5L) return lower;
+  // A tie: take the even neighbour.
+  return std::fmod(lower, 2.0L) == 0.0L ? lower : lower + 1.0L;
+}
+
+std::int32_t ClampToInt32(long double x) {
+  if (std::isnan(x)) return 0;
+  constexpr long double lo = std::numeric_limits<std::int32_t>::min();
+  constexpr long double hi = std::numeric_limits<std::int32_t>::max();
+  if (x <= lo) return std::numeric_limits<std::int32_t>::min();
+  if (x >= hi) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(x);
+}
+
+namespace {
+std::uint64_t LoadUnsigned(const std::uint8_t *bytes, int count) {
+  std::uint64_t v = 0;
+  for (int i = count - 1; i >= 0; --i) v = (v << 8) | bytes[i];
+  return v;
+}
+
+void StoreUnsigned(std::uint8_t *bytes, std::uint64_t v, int count) {
+  for (int i = 0; i < count; ++i) {
+    bytes[i] = static_cast<std::uint8_t>(v & 0xFF);
+    v >>= 8;
+  }
+}
+} // namespace
+
+// Conversions between unsigned and signed types of the same width are modular in C++20.
+std::int16_t LoadInt16(const std::uint8_t *bytes) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(LoadUnsigned(bytes, 2)));
+}
+std::int32_t LoadInt32(const std::uint8_t *bytes) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(LoadUnsigned(bytes, 4)));
+}
+std::int64_t LoadInt64(const std::uint8_t *bytes) {
+  return static_cast<std::int64_t>(LoadUnsigned(bytes, 8));
+}
+void StoreInt16(std::uint8_t *bytes, std::int16_t value) {
+  StoreUnsigned(bytes, static_cast<std::uint16_t>(value), 2);
+}
+void StoreInt32(std::uint8_t *bytes, std::int32_t value) {
+  StoreUnsigned(bytes, static_cast<std::uint32_t>(value), 4);
+}
+void StoreInt64(std::uint8_t *bytes, std::int64_t value) {
+  StoreUnsigned(bytes, static_cast<std::uint64_t>(value), 8);
+}
+
+std::int32_t ConvertIAS(std::int32_t raw) {
+  return ClampToInt32(RoundHalfEven(static_cast<long double>(raw) / 128.0L));
+}
+
+std::int32_t ConvertRadioAltitude(std::int32_t raw) {
+  return ClampToInt32(std::trunc(static_cast<long double>(raw) / 65536.0L / 0.3048L));
+}
+
+std::int64_t FuelSum(const TFuelTanks &tanks) {
+  std::uint64_t sum = 0;
+  for (const TFuelTank &t : tanks)
+    sum += static_cast<std::uint64_t>(static_cast<std::int64_t>(t.Level) * t.Capacity);
+  return static_cast<std::int64_t>(sum);
+}
+
+std::int32_t ConvertFuel(std::int16_t weight, const TFuelTanks &tanks) {
+  long double kg = static_cast<long double>(FuelSum(tanks)) / 8388608.0L * weight / 256.0L * 0.4536L;
+  return ClampToInt32(RoundHalfEven(kg));
+}
+
+double ConvertTouchdownVS(std::int32_t raw) {
+  const std::int64_t wide = static_cast<std::int64_t>(raw) * 60;
+  const auto product = static_cast<std::int32_t>(static_cast<std::uint32_t>(wide));
+  return static_cast<double>(static_cast<long double>(product) * 3.28084L / 256.0L);
+}
+
+std::int32_t ConvertAltitude(std::int64_t raw) {
+  // Arithmetic shift of the signed value keeps the upper four bytes as a signed whole number.
+  const auto metres = static_cast<std::int32_t>(raw >> 32);
+  return ClampToInt32(RoundHalfEven(static_cast<long double>(metres) / 0.3048L));
+}
+
+std::int32_t ConvertHeading(std::int32_t raw) {
+  return ClampToInt32(RoundHalfEven(static_cast<long double>(raw) * 360.0L / 4294967296.0L));
+}
+
+std::int32_t ConvertVariation(std::int16_t raw) {
+  return ClampToInt32(RoundHalfEven(static_cast<long double>(raw) * 360.0L / 65536.0L));
+}
+
+std::int32_t ConvertGroundSpeed(std::int32_t raw) {
+  return ClampToInt32(
+      RoundHalfEven(static_cast<long double>(raw) * 3.6L / 1.852L / 65536.0L));
+}
+
+double ConvertLatitude(std::int64_t raw) {
+  return static_cast<double>(static_cast<long double>(raw) * 90.0L / 42957189152768000.0L);
+}
+
+double ConvertLongitude(std::int64_t raw) {
+  return static_cast<double>(static_cast<long double>(raw) * 360.0L / 18446744073709551616.0L);
+}
