@@ -110,10 +110,11 @@ TfrmMain::~TfrmMain() { DestroyForm(); }
 void TfrmMain::DestroyForm() {
   if (Destroyed) return;
   Destroyed = true;
-  tmrRefresh->stop();
-  tmrDataSend->stop();
+  // The workflow still sees the tracking timer running (it withdraws a tracked flight).
   if (Events) Events->FormDestroy();
   Events = nullptr;
+  tmrRefresh->stop();
+  tmrDataSend->stop();
 }
 
 QWidget *TfrmMain::CreateBanner() {

@@ -46,8 +46,9 @@ public:
 
   // Connects the window to the code behind it; nullptr detaches (events are then dropped).
   void SetEvents(IMainFormEvents *events) { Events = events; }
-  // The destroy step: stops both timers, forwards FormDestroy once and detaches the events. The
-  // program calls it while the workflow still exists; the destructor calls it as a last resort.
+  // The destroy step: forwards FormDestroy once (timers still as they were), detaches the events
+  // and stops both timers. The program calls it while the workflow still exists; the destructor
+  // calls it as a last resort.
   void DestroyForm();
 
   // True once start-up allowed the window to show.

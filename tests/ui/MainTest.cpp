@@ -19,10 +19,15 @@ class TRecordingEvents : public IMainFormEvents {
 public:
   QStringList Log;
   bool AllowClose = true;
+  const IMainView *View = nullptr; // when set, FormDestroy notes whether tracking was still on
+  bool TrackedAtDestroy = false;
 
   bool FormCloseQuery() override { Log << QStringLiteral("FormCloseQuery"); return AllowClose; }
   void FormClose() override { Log << QStringLiteral("FormClose"); }
-  void FormDestroy() override { Log << QStringLiteral("FormDestroy"); }
+  void FormDestroy() override {
+    Log << QStringLiteral("FormDestroy");
+    if (View) TrackedAtDestroy = View->DataSendEnabled();
+  }
   void tmrRefreshTimer() override { Log << QStringLiteral("tmrRefreshTimer"); }
   void tmrDataSendTimer() override { Log << QStringLiteral("tmrDataSendTimer"); }
   void lblCurrentTimeMouseUp(bool shift, bool ctrl, bool alt, bool otherButtons) override {
@@ -387,9 +392,11 @@ void MainTest::destroyStepRunsOnceAndStopsTheTimers() {
   {
     TfrmMain form;
     form.SetEvents(&events);
+    events.View = &form;
     form.StartRefreshTimer();
     form.SetDataSendEnabled(true);
     form.DestroyForm();
+    QVERIFY(events.TrackedAtDestroy); // a tracked flight can still be withdrawn
     QVERIFY(!form.findChild<QTimer *>(QStringLiteral("tmrRefresh"))->isActive());
     QVERIFY(!form.DataSendEnabled());
     QCOMPARE(events.Count("FormDestroy"), 1);
