@@ -1,0 +1,268 @@
+#include "ui/SchedulesFrm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "schedules/Schedules.h"
+
+namespace {
+struct TColumnLook {
+  const char *Title;
+  int Width; // 0: the view's default
+};
+const TColumnLook kColumns[TScheduleTableModel::ColumnCount] = {
+    {"Flight ID", 48},     {"From", 190},        {"From ICAO", 58}, {"Departure time", 75},
+    {"To", 190},           {"To ICAO", 58},      {"Arrival time", 75}, {"Aircraft", 93},
+    {"Category", 51},      {"Departure UTC", 75}, {"Arrival UTC", 75}, {"Enroute time (ETE)", 0},
+};
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+void TScheduleTableModel::SetRows(std::vector<TScheduleRow> rows) {
+  beginResetModel();
+  m_rows = std::move(rows);
+  endResetModel();
+}
+
+int TScheduleTableModel::rowCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int TScheduleTableModel::columnCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : ColumnCount;
+}
+
+QString TScheduleTableModel::CellText(const TScheduleRow &row, int column) {
+  switch (column) {
+  case colFlightID: return QString::number(row.FlightID);
+  case colFrom: return row.From;
+  case colFromICAO: return row.FromICAO;
+  case colDepartureTime: return TSchedules::TimeText(row.DepartureTime);
+  case colTo: return row.To;
+  case colToICAO: return row.ToICAO;
+  case colArrivalTime: return TSchedules::TimeText(row.ArrivalTime);
+  case colAircraft: return row.Aircraft;
+  case colCategory: return row.Category;
+  case colDepartureTimeUTC: return TSchedules::TimeText(row.DepartureTimeUTC);
+  case colArrivalTimeUTC: return TSchedules::TimeText(row.ArrivalTimeUTC);
+  case colEnrouteTime:
+    return row.EnrouteTime == 0.0 ? QString() : QLocale::system().toString(row.EnrouteTime, 'f', 1);
+  }
+  return QString();
+}
+
+QVariant TScheduleTableModel::data(const QModelIndex &index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount() || role != Qt::DisplayRole) return {};
+  return CellText(m_rows[static_cast<std::size_t>(index.row())], index.column());
+}
+
+QVariant TScheduleTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
+    return QAbstractTableModel::headerData(section, orientation, role);
+  return QString::fromLatin1(kColumns[section].Title);
+}
+
+void TScheduleFilterProxy::SetFilter(const TScheduleFilterInput &input) {
+  m_filter = TScheduleRowFilter(input);
+  invalidateFilter();
+}
+
+bool TScheduleFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &) const {
+  const auto *model = static_cast<const TScheduleTableModel *>(sourceModel());
+  return m_filter.Accept(model->Rows()[static_cast<std::size_t>(sourceRow)]);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool TfrmSchedules::SelectFlight(TSchedules &store, TCurrentFlight &flight,
+                                 const QString &lastFiledIcao, IPilotMessages &pilot) {
+  TfrmSchedules dialog(store, pilot);
+  dialog.FillFromStore();
+  if (!lastFiledIcao.isEmpty())
+    dialog.lblLastFiledFlight->setText(QStringLiteral("Last filed flight report (by ORBILOG) ends at ") +
+                                       lastFiledIcao);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const TScheduleRow *row = dialog.CurrentRow();
+  if (!row) return false;
+  store.FillCurrentFlight(row->FlightID, flight);
+  return true;
+}
+
+TfrmSchedules::TfrmSchedules(TSchedules &store, IPilotMessages &pilot, QWidget *parent)
+    : QDialog(parent), Store(store), Pilot(pilot), cdsSchedules(this), dsSchedules(this) {
+  setObjectName(QStringLiteral("frmSchedules"));
+  setWindowTitle(QStringLiteral("Schedules - select flight"));
+  resize(998, 606);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  setPalette(pal);
+  setAutoFillBackground(true);
+
+  auto *gbFilter = new QGroupBox(QStringLiteral("Filter"), this);
+  gbFilter->setObjectName(QStringLiteral("gbFilter"));
+  auto *filterGrid = new QGridLayout(gbFilter);
+  edFilterFlightID = new QLineEdit(gbFilter);
+  const auto airportBox = [gbFilter](const char *name) {
+    auto *box = new QComboBox(gbFilter);
+    box->setObjectName(QLatin1String(name));
+    box->setEditable(true);
+    box->setCompleter(nullptr); // free text or a pick, no automatic completion
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setMinimumWidth(150);
+    return box;
+  };
+  cbFilterFrom = airportBox("cbFilterFrom");
+  cbFilterFromICAO = airportBox("cbFilterFromICAO");
+  cbFilterTo = airportBox("cbFilterTo");
+  cbFilterToICAO = airportBox("cbFilterToICAO");
+  cbFilterFromICAO->setMinimumWidth(80);
+  cbFilterToICAO->setMinimumWidth(80);
+  cbFilterAircraft = new QComboBox(gbFilter);
+  cbFilterAircraft->setMinimumWidth(120);
+  edFilterFlightID->setObjectName(QStringLiteral("edFilterFlightID"));
+  cbFilterAircraft->setObjectName(QStringLiteral("cbFilterAircraft"));
+  const std::pair<const char *, QWidget *> inputs[] = {
+      {"FlightID", edFilterFlightID}, {"From", cbFilterFrom},       {"From ICAO", cbFilterFromICAO},
+      {"To", cbFilterTo},             {"To ICAO", cbFilterToICAO}, {"Aircraft", cbFilterAircraft}};
+  for (int i = 0; i < 6; ++i) {
+    auto *label = new QLabel(QString::fromLatin1(inputs[i].first), gbFilter);
+    label->setBuddy(inputs[i].second);
+    filterGrid->addWidget(label, 0, i);
+    filterGrid->addWidget(inputs[i].second, 1, i);
+  }
+  chbOnlyAllowed = new QCheckBox(QStringLiteral("Show only allowed flights"), this);
+  chbOnlyAllowed->setObjectName(QStringLiteral("chbOnlyAllowed"));
+  chbOnlyAllowed->setChecked(true);
+
+  dsSchedules.setSourceModel(&cdsSchedules);
+  dsSchedules.setDynamicSortFilter(false);
+  dbgSchedules = new QTableView(this);
+  dbgSchedules->setObjectName(QStringLiteral("dbgSchedules"));
+  dbgSchedules->setModel(&dsSchedules);
+  dbgSchedules->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  dbgSchedules->setSelectionBehavior(QAbstractItemView::SelectRows);
+  dbgSchedules->setSelectionMode(QAbstractItemView::SingleSelection);
+  dbgSchedules->setSortingEnabled(false);
+  dbgSchedules->horizontalHeader()->setSectionsClickable(false);
+  dbgSchedules->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  dbgSchedules->verticalHeader()->setVisible(false);
+  dbgSchedules->verticalHeader()->setDefaultSectionSize(20);
+  for (int c = 0; c < TScheduleTableModel::ColumnCount; ++c)
+    if (kColumns[c].Width) dbgSchedules->setColumnWidth(c, kColumns[c].Width);
+
+  btnOK = new QPushButton(QStringLiteral("OK"), this);
+  btnOK->setObjectName(QStringLiteral("btnOK"));
+  btnOK->setDefault(true);
+  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  lblLastFiledFlight = new QLabel(this);
+  lblLastFiledFlight->setObjectName(QStringLiteral("lblLastFiledFlight"));
+
+  auto *top = new QHBoxLayout;
+  top->addWidget(gbFilter);
+  top->addWidget(chbOnlyAllowed);
+  top->addStretch();
+  auto *bottom = new QHBoxLayout;
+  bottom->addWidget(lblLastFiledFlight);
+  bottom->addStretch();
+  bottom->addWidget(btnOK);
+  bottom->addWidget(btnCancel);
+  auto *layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(dbgSchedules, 1);
+  layout->addLayout(bottom);
+
+  connect(edFilterFlightID, &QLineEdit::textChanged, this, &TfrmSchedules::edFilterChange);
+  for (QComboBox *box : {cbFilterFrom, cbFilterFromICAO, cbFilterTo, cbFilterToICAO})
+    connect(box, &QComboBox::editTextChanged, this, &TfrmSchedules::edFilterChange);
+  connect(cbFilterAircraft, &QComboBox::currentIndexChanged, this, &TfrmSchedules::edFilterChange);
+  connect(chbOnlyAllowed, &QCheckBox::toggled, this, &TfrmSchedules::edFilterChange);
+  connect(btnOK, &QPushButton::clicked, this, &TfrmSchedules::btnOKClick);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  if (const QScreen *screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+}
+
+void TfrmSchedules::FillFromStore() {
+  std::vector<TScheduleRow> rows;
+  Store.CopyFlightsTo(rows);
+  cdsSchedules.SetRows(std::move(rows));
+
+  QStringList names, icaos, aircraft;
+  Store.ListAirports(names, icaos);
+  for (QComboBox *box : {cbFilterFrom, cbFilterFromICAO, cbFilterTo, cbFilterToICAO}) {
+    const QSignalBlocker block(box);
+    box->clear();
+    box->addItems(box == cbFilterFrom || box == cbFilterTo ? names : icaos);
+    box->setCurrentIndex(-1);
+    box->setEditText(QString());
+  }
+  Store.ListAircraft(aircraft);
+  {
+    const QSignalBlocker block(cbFilterAircraft);
+    cbFilterAircraft->clear();
+    cbFilterAircraft->addItem(QStringLiteral("All aircrafts"));
+    cbFilterAircraft->addItems(aircraft);
+    cbFilterAircraft->setCurrentIndex(0);
+  }
+  RefreshFilter();
+  if (dsSchedules.rowCount() > 0) dbgSchedules->setCurrentIndex(dsSchedules.index(0, 0));
+}
+
+TScheduleFilterInput TfrmSchedules::FilterInput() const {
+  TScheduleFilterInput input;
+  input.OnlyAllowed = chbOnlyAllowed->isChecked();
+  input.FlightID = edFilterFlightID->text();
+  input.From = cbFilterFrom->currentText();
+  input.FromICAO = cbFilterFromICAO->currentText();
+  input.To = cbFilterTo->currentText();
+  input.ToICAO = cbFilterToICAO->currentText();
+  if (cbFilterAircraft->currentIndex() > 0) input.Aircraft = cbFilterAircraft->currentText();
+  return input;
+}
+
+void TfrmSchedules::RefreshFilter() {
+  const TScheduleRow *before = CurrentRow();
+  const int sourceBefore = before ? static_cast<int>(before - cdsSchedules.Rows().data()) : -1;
+  dsSchedules.SetFilter(FilterInput());
+  // Stay on the same flight while it is shown, else move to the first row shown.
+  QModelIndex current;
+  if (sourceBefore >= 0) current = dsSchedules.mapFromSource(cdsSchedules.index(sourceBefore, 0));
+  if (!current.isValid() && dsSchedules.rowCount() > 0) current = dsSchedules.index(0, 0);
+  if (current.isValid())
+    dbgSchedules->setCurrentIndex(current);
+}
+
+void TfrmSchedules::edFilterChange() { RefreshFilter(); }
+
+const TScheduleRow *TfrmSchedules::CurrentRow() const {
+  const QModelIndex index = dsSchedules.mapToSource(dbgSchedules->currentIndex());
+  if (!index.isValid()) return nullptr;
+  return &cdsSchedules.Rows()[static_cast<std::size_t>(index.row())];
+}
+
+int TfrmSchedules::VisibleRowCount() const { return dsSchedules.rowCount(); }
+
+void TfrmSchedules::btnOKClick() {
+  const TScheduleRow *row = CurrentRow();
+  if (row && row->Allowed) {
+    accept();
+    return;
+  }
+  Pilot.ShowMessage(QStringLiteral("You are not yet allowed to fly this aircraft (category ") +
+                    (row ? row->Category : QString()) + QStringLiteral(")!"));
+}

@@ -1,0 +1,104 @@
+#pragma once
+// The modal "Schedules - select flight" dialog: lists every scheduled flight of the store, narrows
+// the list with six filter inputs and "Show only allowed flights", and copies the chosen flight
+// into the current flight record. A new dialog exists for each use (SelectFlight); it holds the
+// store by reference, not owned. UI thread only.
+
+#include <QAbstractTableModel>
+#include <QDialog>
+#include <QSortFilterProxyModel>
+#include <vector>
+
+#include "model/ACARSUtils.h"
+#include "model/PilotInterface.h"
+#include "schedules/ScheduleFilter.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class TSchedules;
+
+// cdsSchedules: the dialog's table of flights, shown read-only in the grid's column order.
+class TScheduleTableModel : public QAbstractTableModel {
+  Q_OBJECT
+public:
+  // Grid columns, left to right.
+  enum TColumn { colFlightID, colFrom, colFromICAO, colDepartureTime, colTo, colToICAO,
+                 colArrivalTime, colAircraft, colCategory, colDepartureTimeUTC, colArrivalTimeUTC,
+                 colEnrouteTime, ColumnCount };
+
+  using QAbstractTableModel::QAbstractTableModel;
+  void SetRows(std::vector<TScheduleRow> rows);
+  const std::vector<TScheduleRow> &Rows() const { return m_rows; }
+
+  int rowCount(const QModelIndex &parent = {}) const override;
+  int columnCount(const QModelIndex &parent = {}) const override;
+  QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  // cdsSchedulesTimeGetText and the EnrouteTime text: what a cell shows.
+  static QString CellText(const TScheduleRow &row, int column);
+
+private:
+  std::vector<TScheduleRow> m_rows;
+};
+
+// The row filter over the table; nothing sorts.
+class TScheduleFilterProxy : public QSortFilterProxyModel {
+  Q_OBJECT
+public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+  void SetFilter(const TScheduleFilterInput &input);
+
+protected:
+  bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private:
+  TScheduleRowFilter m_filter;
+};
+
+class TfrmSchedules : public QDialog {
+  Q_OBJECT
+public:
+  // Runs the dialog; true when a flight was chosen and copied into flight. lastFiledIcao is where
+  // the last filed flight report ended (may be empty). pilot shows the not-allowed message.
+  static bool SelectFlight(TSchedules &store, TCurrentFlight &flight, const QString &lastFiledIcao,
+                           IPilotMessages &pilot);
+
+  TfrmSchedules(TSchedules &store, IPilotMessages &pilot, QWidget *parent = nullptr);
+
+  // Fills the table and the filter lists from the store, then applies the filter.
+  void FillFromStore();
+  // Re-applies the row filter to all rows.
+  void RefreshFilter();
+  // Accepts the current row when it is allowed; otherwise tells the pilot and stays open.
+  void btnOKClick();
+  // The current (highlighted) row, nullptr when no row is shown.
+  const TScheduleRow *CurrentRow() const;
+  int VisibleRowCount() const;
+  // The filter inputs as they stand.
+  TScheduleFilterInput FilterInput() const;
+
+  QLineEdit *edFilterFlightID;
+  QComboBox *cbFilterFrom;
+  QComboBox *cbFilterFromICAO;
+  QComboBox *cbFilterTo;
+  QComboBox *cbFilterToICAO;
+  QComboBox *cbFilterAircraft;
+  QCheckBox *chbOnlyAllowed;
+  QTableView *dbgSchedules;
+  QPushButton *btnOK;
+  QPushButton *btnCancel;
+  QLabel *lblLastFiledFlight;
+
+private:
+  void edFilterChange();
+
+  TSchedules &Store;
+  IPilotMessages &Pilot;
+  TScheduleTableModel cdsSchedules;
+  TScheduleFilterProxy dsSchedules;
+};

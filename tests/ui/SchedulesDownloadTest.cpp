@@ -1,0 +1,105 @@
+// The timetable download dialog against a real loopback server: progress label, body, and the
+// error's own text in a message box.
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+
+// Same configuration as the installed library (see its pkg-config flags).
+#define CPPHTTPLIB_OPENSSL_SUPPORT
+#define CPPHTTPLIB_ZLIB_SUPPORT
+#define CPPHTTPLIB_BROTLI_SUPPORT
+#include <httplib.h>
+#include <sys/socket.h>
+#include <thread>
+
+#include "ui/SchedulesDownload.h"
+
+namespace {
+class TServer {
+public:
+  TServer() {
+    Server.set_socket_options([](socket_t sock) {
+      int yes = 1;
+      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    Server.Get("/schedules/orbilog_2012.csv", [](const httplib::Request &, httplib::Response &res) {
+      res.set_content(std::string(40960, 'x'), "text/plain");
+    });
+    m_port = Server.bind_to_any_port("127.0.0.1");
+    m_thread = std::thread([this] { Server.listen_after_bind(); });
+    while (!Server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~TServer() {
+    Server.stop();
+    m_thread.join();
+  }
+  QString Url(const char *path) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_port).arg(QLatin1String(path)); }
+  httplib::Server Server;
+
+private:
+  int m_port = 0;
+  std::thread m_thread;
+};
+
+// Closes the first message box that opens and keeps its text.
+void CloseNextMessageBox(QString &text) {
+  auto *poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, &text] {
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (!box) return;
+    poll->stop();
+    poll->deleteLater();
+    text = box->text();
+    box->accept();
+  });
+  poll->start(10);
+}
+} // namespace
+
+class SchedulesDownloadTest : public QObject {
+  Q_OBJECT
+private slots:
+  void progressLabelShowsTheBarsKilobytes() {
+    QByteArray target;
+    TfrmSchedulesDownload d(QString(), target);
+    QCOMPARE(d.windowTitle(), QStringLiteral("Schedules data download"));
+    QCOMPARE(d.ProgressText(), QString());
+    d.HttpWorkBegin(40960);
+    d.HttpWork(12288);
+    QCOMPARE(d.ProgressText(), QStringLiteral("Downloaded 12kB of 40kB"));
+    d.HttpWork(1023);
+    QCOMPARE(d.ProgressText(), QStringLiteral("Downloaded 0kB of 40kB"));
+    d.HttpWork(99999); // the bar keeps its position within its maximum
+    QCOMPARE(d.ProgressText(), QStringLiteral("Downloaded 40kB of 40kB"));
+    QCOMPARE(d.findChild<QProgressBar *>(QStringLiteral("ProgressBar"))->value(), 40960);
+  }
+
+  void downloadsOnceShown() {
+    TServer server;
+    QByteArray target;
+    TfrmSchedulesDownload d(server.Url("schedules/orbilog_2012.csv"), target, 5);
+    QCOMPARE(d.exec(), int(QDialog::Accepted));
+    QCOMPARE(target, QByteArray(40960, 'x'));
+    QCOMPARE(d.ProgressText(), QStringLiteral("Downloaded 40kB of 40kB"));
+  }
+
+  void failedDownloadShowsTheErrorText() {
+    TServer server;
+    QByteArray target("untouched");
+    QString shown;
+    CloseNextMessageBox(shown);
+    QVERIFY(!TfrmSchedulesDownload::DownloadSchedulesData(server.Url("schedules/missing.csv"), target));
+    QCOMPARE(shown, QStringLiteral("HTTP/1.0 404"));
+    QCOMPARE(target, QByteArray("untouched"));
+
+    TDialogSchedulesDownload download;
+    const QString base = server.Url("");
+    QVERIFY(download.DownloadSchedulesData(base + "schedules/orbilog_2012.csv", target));
+    QCOMPARE(target.size(), 40960);
+  }
+};
+
+QTEST_MAIN(SchedulesDownloadTest)
+#include "SchedulesDownloadTest.moc"

@@ -1,0 +1,172 @@
+// The flight selection dialog driven offscreen: grid contents and titles, the filters, OK on an
+// allowed and a not-allowed flight, an empty list and Cancel.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include "ModalDriver.h"
+#include "schedules/Schedules.h"
+#include "ui/SchedulesFrm.h"
+
+namespace {
+class TRecordingPilot : public IPilotMessages {
+public:
+  void ShowMessage(const QString &text) override { Messages << text; }
+  bool AskYesNo(const QString &) override { return false; }
+  QStringList Messages;
+};
+
+const char *kDocument =
+    "\n"
+    "flight_id\tfrom_name\tfrom_icao\tfrom_time\tfrom_utc\tfrom_lat\tfrom_long\tto_name\tto_icao\t"
+    "to_time\tto_utc\tto_lat\tto_long\taircraft\trank_cat\thub\n"
+    "1204\tPraha Ruzyne\tLKPR\t10:00\t08:00\t50.1008\t-14.26\tWien Schwechat\tLOWW\t11:00\t09:00\t48.1103\t-16.5697\tB737-800\tC1\tPrague\n"
+    "112\tNewark Liberty\tKEWR\tdaylight\tnighttime\t40.69\t74.17\tNewcastle\tEGNT\t\t22:30\t55.04\t1.69\tB767-300\tC2\tPrague\n"
+    "1203\tNewcastle\tEGNT\t18:00\t17:00\t55.04\t1.69\tPraha Ruzyne\tLKPR\t21:00\t19:45\t50.1008\t-14.26\tB737\tC1\tPrague\n"
+    "\nName\tMinHours\tMaxRate\nC1\t0\t4\nC2\t50\t0\n"
+    "\nName\thubcode\tpirepcode\nPrague\tkvr\tKVRPRG\n";
+
+QString Dot(QString text) { return text.replace(QLocale::system().decimalPoint(), QStringLiteral(".")); }
+} // namespace
+
+class SchedulesFrmTest : public QObject {
+  Q_OBJECT
+  TSchedules store{QString()};
+
+  QStringList ShownIds(TfrmSchedules &d) {
+    QStringList ids;
+    for (int r = 0; r < d.VisibleRowCount(); ++r)
+      ids << d.dbgSchedules->model()->index(r, 0).data().toString();
+    return ids;
+  }
+
+private slots:
+  void initTestCase() {
+    QVERIFY2(store.ImportCsv(kDocument), qPrintable(store.LastError()));
+    store.BuildAllowedCategories(10.0); // C1 only
+  }
+
+  void gridShowsTheFlightsInDocumentOrder() {
+    TRecordingPilot pilot;
+    TfrmSchedules d(store, pilot);
+    d.FillFromStore();
+    QCOMPARE(d.windowTitle(), QStringLiteral("Schedules - select flight"));
+    QCOMPARE(d.chbOnlyAllowed->text(), QStringLiteral("Show only allowed flights"));
+    QVERIFY(d.chbOnlyAllowed->isChecked());
+    QCOMPARE(ShownIds(d), (QStringList{"1204", "1203"}));
+    d.chbOnlyAllowed->setChecked(false);
+    QCOMPARE(ShownIds(d), (QStringList{"1204", "112", "1203"}));
+
+    const QStringList titles{"Flight ID", "From", "From ICAO", "Departure time", "To", "To ICAO",
+                             "Arrival time", "Aircraft", "Category", "Departure UTC", "Arrival UTC",
+                             "Enroute time (ETE)"};
+    const int widths[] = {48, 190, 58, 75, 190, 58, 75, 93, 51, 75, 75};
+    auto *model = d.dbgSchedules->model();
+    QCOMPARE(model->columnCount(), titles.size());
+    for (int c = 0; c < titles.size(); ++c) {
+      QCOMPARE(model->headerData(c, Qt::Horizontal).toString(), titles[c]);
+      if (c < 11) QCOMPARE(d.dbgSchedules->columnWidth(c), widths[c]);
+    }
+    QVERIFY(!d.dbgSchedules->horizontalHeader()->sectionsClickable());
+    // Row 112: codes in the time columns, an empty arrival (30.0), no en-route time.
+    const auto cell = [&](int row, int col) { return model->index(row, col).data().toString(); };
+    QCOMPARE(cell(1, TScheduleTableModel::colDepartureTime), QStringLiteral("daylight"));
+    QCOMPARE(cell(1, TScheduleTableModel::colDepartureTimeUTC), QStringLiteral("nighttime"));
+    QCOMPARE(cell(1, TScheduleTableModel::colArrivalTime), QString());
+    QCOMPARE(cell(1, TScheduleTableModel::colEnrouteTime), QString());
+    QCOMPARE(cell(1, TScheduleTableModel::colCategory), QStringLiteral("C2"));
+    QCOMPARE(cell(0, TScheduleTableModel::colDepartureTime), TSchedules::TimeText(EncodeTime(10, 0, 0)));
+    QCOMPARE(Dot(cell(0, TScheduleTableModel::colEnrouteTime)), QStringLiteral("1.0"));
+    QCOMPARE(Dot(cell(2, TScheduleTableModel::colEnrouteTime)), QStringLiteral("2.8")); // 2.75
+
+    QCOMPARE(d.cbFilterAircraft->itemText(0), QStringLiteral("All aircrafts"));
+    QCOMPARE(d.cbFilterAircraft->currentIndex(), 0);
+    QCOMPARE(d.cbFilterAircraft->count(), 4);
+    QCOMPARE(d.cbFilterTo->count(), 4);
+    QCOMPARE(d.cbFilterFromICAO->itemText(0), QStringLiteral("EGNT"));
+  }
+
+  void enrouteTimeHasOneDecimal() {
+    TScheduleRow row;
+    const std::pair<double, const char *> cases[] = {{0.0, ""}, {2.5, "2.5"}, {1.26, "1.3"}, {0.04, "0.0"}};
+    for (const auto &[hours, text] : cases) {
+      row.EnrouteTime = hours;
+      QCOMPARE(Dot(TScheduleTableModel::CellText(row, TScheduleTableModel::colEnrouteTime)),
+               QString::fromLatin1(text));
+    }
+  }
+
+  void filtersNarrowTheList() {
+    TRecordingPilot pilot;
+    TfrmSchedules d(store, pilot);
+    d.FillFromStore();
+    d.chbOnlyAllowed->setChecked(false);
+    QTest::keyClicks(d.cbFilterFrom->lineEdit(), QStringLiteral("new"));
+    QCOMPARE(ShownIds(d), (QStringList{"112", "1203"}));
+    d.cbFilterFrom->setEditText(QStringLiteral("NEW"));
+    QCOMPARE(ShownIds(d), (QStringList{"112", "1203"}));
+    d.cbFilterFrom->setEditText(QStringLiteral("wcas")); // not in the list, still a substring
+    QCOMPARE(ShownIds(d), (QStringList{"1203"}));
+    d.cbFilterFrom->setEditText(QString());
+    d.cbFilterAircraft->setCurrentIndex(d.cbFilterAircraft->findText(QStringLiteral("B737")));
+    QCOMPARE(ShownIds(d), (QStringList{"1204", "1203"})); // B737 also shows B737-800
+    d.cbFilterAircraft->setCurrentIndex(0);
+    QTest::keyClicks(d.edFilterFlightID, QStringLiteral("12"));
+    QCOMPARE(ShownIds(d), (QStringList{"1204", "112", "1203"}));
+    d.edFilterFlightID->setText(QStringLiteral("120"));
+    QCOMPARE(ShownIds(d), (QStringList{"1204", "1203"}));
+    d.cbFilterToICAO->setEditText(QStringLiteral("lkpr"));
+    QCOMPARE(ShownIds(d), (QStringList{"1203"}));
+    QCOMPARE(d.CurrentRow()->FlightID, 1203);
+  }
+
+  void okOnANotAllowedFlightKeepsTheDialogOpen() {
+    TRecordingPilot pilot;
+    TCurrentFlight flight;
+    flight.MaxRate = 9;
+    bool stayedOpen = false;
+    WhenModal([&](QDialog *dialog) {
+      auto *d = static_cast<TfrmSchedules *>(dialog);
+      d->chbOnlyAllowed->setChecked(false);
+      d->cbFilterToICAO->setEditText(QStringLiteral("EGNT"));
+      ClickButton(d, "btnOK");
+      stayedOpen = d->isVisible() && d->result() == 0;
+      d->cbFilterToICAO->setEditText(QString());
+      d->edFilterFlightID->setText(QStringLiteral("1204"));
+      ClickButton(d, "btnOK");
+    });
+    QVERIFY(TfrmSchedules::SelectFlight(store, flight, QString(), pilot));
+    QVERIFY(stayedOpen);
+    QCOMPARE(pilot.Messages, QStringList{"You are not yet allowed to fly this aircraft (category C2)!"});
+    QCOMPARE(flight.FlightID, 1204);
+    QCOMPARE(flight.ToICAO, QStringLiteral("LOWW"));
+    QCOMPARE(flight.FromLong, 14.26);
+    QCOMPARE(flight.MaxRate, 4);
+  }
+
+  void okWithNoRowShownAndCancel() {
+    TRecordingPilot pilot;
+    TCurrentFlight flight;
+    flight.FlightID = 77;
+    QString lastFiled;
+    WhenModal([&](QDialog *dialog) {
+      auto *d = static_cast<TfrmSchedules *>(dialog);
+      lastFiled = ChildText(d, "lblLastFiledFlight");
+      d->edFilterFlightID->setText(QStringLiteral("999"));
+      ClickButton(d, "btnOK");
+      ClickButton(d, "btnCancel");
+    });
+    QVERIFY(!TfrmSchedules::SelectFlight(store, flight, QStringLiteral("LOWW"), pilot));
+    QCOMPARE(lastFiled, QStringLiteral("Last filed flight report (by ORBILOG) ends at LOWW"));
+    QCOMPARE(pilot.Messages, QStringList{"You are not yet allowed to fly this aircraft (category )!"});
+    QCOMPARE(flight.FlightID, 77);
+  }
+};
+
+QTEST_MAIN(SchedulesFrmTest)
+#include "SchedulesFrmTest.moc"
