@@ -10,37 +10,20 @@
 #define CPPHTTPLIB_OPENSSL_SUPPORT
 #define CPPHTTPLIB_ZLIB_SUPPORT
 #define CPPHTTPLIB_BROTLI_SUPPORT
-#include <httplib.h>
-#include <sys/socket.h>
-#include <thread>
-
+#include "../schedules/TestServer.h"
 #include "ui/SchedulesDownload.h"
 
 namespace {
-class TServer {
+// Serves 40 960 bytes as the timetable document.
+class TServer : public TTestServer {
 public:
   TServer() {
-    Server.set_socket_options([](socket_t sock) {
-      int yes = 1;
-      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
     Server.Get("/schedules/orbilog_2012.csv", [](const httplib::Request &, httplib::Response &res) {
       res.set_content(std::string(40960, 'x'), "text/plain");
     });
-    m_port = Server.bind_to_any_port("127.0.0.1");
-    m_thread = std::thread([this] { Server.listen_after_bind(); });
-    while (!Server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Start();
   }
-  ~TServer() {
-    Server.stop();
-    m_thread.join();
-  }
-  QString Url(const char *path) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_port).arg(QLatin1String(path)); }
-  httplib::Server Server;
-
-private:
-  int m_port = 0;
-  std::thread m_thread;
+  QString Url(const char *path) const { return BaseUrl() + QLatin1String(path); }
 };
 
 // Closes the first message box that opens and keeps its text.
