@@ -1,0 +1,168 @@
+// The login dialog: its controls, and Execute driven like a pilot would (typing, OK, Cancel)
+// against the reference site started as a real process.
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+#include "settings/SettingsFile.h"
+#include "ui/LoginFrm.h"
+
+namespace {
+class TRecordedMessages : public IPilotMessages {
+public:
+  void ShowMessage(const QString &text) override { Shown << text; }
+  bool AskYesNo(const QString &text) override {
+    Shown << text;
+    return false;
+  }
+  QStringList Shown;
+};
+
+// Runs each step on the login dialog once it is shown modally (one step per showing).
+class TPilotScript : public QObject {
+public:
+  using Step = std::function<void(TfrmLogin &)>;
+  explicit TPilotScript(QList<Step> steps) : m_steps(std::move(steps)) {
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+      auto *dialog = qobject_cast<TfrmLogin *>(QApplication::activeModalWidget());
+      if (!dialog || dialog == m_last) return;
+      m_last = dialog;
+      if (m_steps.isEmpty()) {
+        dialog->reject();
+        return;
+      }
+      const Step step = m_steps.takeFirst();
+      step(*dialog);
+      m_last = nullptr; // the next showing of the same dialog is a new step
+    });
+    m_timer.start(10);
+  }
+private:
+  QList<Step> m_steps;
+  QTimer m_timer;
+  TfrmLogin *m_last = nullptr;
+};
+
+TPilotScript::Step Type(const QString &id, const QString &password, QStringList *prefilled = nullptr) {
+  return [=](TfrmLogin &dialog) {
+    if (prefilled) *prefilled << dialog.edPilotID->text() << dialog.edPassword->text();
+    if (!id.isNull()) dialog.edPilotID->setText(id);
+    if (!password.isNull()) dialog.edPassword->setText(password);
+    QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+  };
+}
+} // namespace
+
+class LoginFrmTest : public QObject {
+  Q_OBJECT
+private slots:
+  void initTestCase() {
+    QVERIFY(m_dir.isValid());
+    const QString db = m_dir.filePath(QStringLiteral("site.sqlite"));
+    QCOMPARE(QProcess::execute(SiteProgram(), {QStringLiteral("--db"), db, QStringLiteral("--add-pilot"),
+                                               QStringLiteral("KVR0001"), QStringLiteral("demo"),
+                                               QStringLiteral("120.0")}),
+             0);
+    m_site.setProgram(SiteProgram());
+    m_site.setArguments({QStringLiteral("--db"), db, QStringLiteral("--port"), QStringLiteral("0"),
+                         QStringLiteral("--timetable"),
+                         QStringLiteral(ORBILOG_SOURCE_DIR "/data/schedules/orbilog_2012.csv")});
+    m_site.start();
+    QVERIFY(m_site.waitForStarted(10000));
+    while (!m_site.canReadLine()) QVERIFY(m_site.waitForReadyRead(10000));
+    const QString line = QString::fromUtf8(m_site.readLine()).trimmed();
+    m_baseUrl = line.mid(line.indexOf(QStringLiteral("http://")));
+    QVERIFY(m_baseUrl.endsWith(QLatin1Char('/')));
+  }
+  void cleanupTestCase() {
+    m_site.terminate();
+    m_site.waitForFinished(5000);
+  }
+
+  void controls() {
+    TfrmLogin dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Login"));
+    QCOMPARE(dialog.Label1->text(), QStringLiteral("Pilot ID:"));
+    QCOMPARE(dialog.Label2->text(), QStringLiteral("Password:"));
+    QCOMPARE(dialog.edPassword->echoMode(), QLineEdit::Password);
+    QCOMPARE(dialog.btnOK->text(), QStringLiteral("OK"));
+    QVERIFY(dialog.btnOK->isDefault());
+    QCOMPARE(dialog.btnCancel->text(), QStringLiteral("Cancel"));
+    QTimer::singleShot(50, &dialog, [&dialog] { QTest::keyClick(&dialog, Qt::Key_Escape); });
+    QVERIFY(!dialog.ShowModal());
+  }
+
+  void cancelGivesFalse() {
+    TRecordedMessages messages;
+    TPilotScript script({});
+    QString id = QStringLiteral("untouched");
+    TLoginReply reply;
+    QVERIFY(!TfrmLogin::Execute(Folder(), id, reply, m_baseUrl, messages, Protection()));
+    QCOMPARE(id, QStringLiteral("untouched"));
+    QVERIFY(messages.Shown.isEmpty());
+  }
+
+  void loopUntilLoginSucceeds() {
+    TRecordedMessages messages;
+    auto script = std::make_unique<TPilotScript>(QList<TPilotScript::Step>{
+                         Type(QStringLiteral(" "), QStringLiteral("demo")),
+                         Type(QStringLiteral(" kvr0001 "), QStringLiteral("  ")),
+                         Type(QString(), QStringLiteral("wrong")),
+                         Type(QString(), QStringLiteral(" demo"))});
+    QString id;
+    TLoginReply reply;
+    QVERIFY(TfrmLogin::Execute(Folder(), id, reply, m_baseUrl, messages, Protection()));
+    script.reset();
+    QCOMPARE(messages.Shown, QStringList({QStringLiteral("Please, enter pilot ID"),
+                                          QStringLiteral("Please, enter password"),
+                                          QStringLiteral("Wrong password")}));
+    QCOMPARE(id, QStringLiteral("kvr0001"));
+    QCOMPARE(reply.PilotHours, 120.0);
+    QCOMPARE(reply.SchedulesUpdateDigest.size(), 32);
+
+    QFile ini(Folder() + QStringLiteral("orbilog.ini"));
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    const QByteArray text = ini.readAll();
+    QVERIFY(text.contains("Username=kvr0001"));
+    QVERIFY(text.contains("Password=sb1:"));
+    QVERIFY(!text.contains("demo"));
+
+    // Next start: the boxes are pre-filled (password trimmed) and OK alone logs in.
+    QStringList prefilled;
+    TPilotScript again({Type(QString(), QString(), &prefilled)});
+    QVERIFY(TfrmLogin::Execute(Folder(), id, reply, m_baseUrl, messages, Protection()));
+    QCOMPARE(prefilled, QStringList({QStringLiteral("kvr0001"), QStringLiteral("demo")}));
+  }
+
+  void unreachableSite() {
+    TRecordedMessages messages;
+    TPilotScript script({Type(QStringLiteral("KVR0001"), QStringLiteral("demo"))});
+    QString id;
+    TLoginReply reply;
+    QVERIFY(!TfrmLogin::Execute(Folder(), id, reply, QStringLiteral("http://127.0.0.1:1/"), messages,
+                                Protection()));
+    QCOMPARE(messages.Shown, QStringList{QStringLiteral(
+        "Error connecting server! Check your connection to internet and try again!")});
+  }
+
+private:
+  static QString SiteProgram() { return QStringLiteral(ORBILOG_BINARY_DIR "/bin/orbilog-site"); }
+  QString Folder() const { return m_dir.path() + QLatin1Char('/'); }
+  TDataProtection Protection() const { return TDataProtection(m_dir.filePath(QStringLiteral("keys"))); }
+
+  QTemporaryDir m_dir;
+  QProcess m_site;
+  QString m_baseUrl;
+};
+
+QTEST_MAIN(LoginFrmTest)
+#include "LoginFrmTest.moc"
