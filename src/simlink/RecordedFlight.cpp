@@ -136,7 +136,14 @@ bool Fail(TFlightParseError &error, int line, int column, std::string message) {
   return false;
 }
 
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string Quoted(std::string_view s) {
+  std::string q;
+  q.reserve(s.size() + 2);
+  q += '"';
+  q.append(s);
+  q += '"';
+  return q;
+}
 
 } // namespace
 
@@ -264,11 +271,11 @@ bool TRecordedFlight::Load(const std::string &path, TRecordedFlight &flight,
 
 double TRecordedFlight::ValueAt(TFlightKey key, double time) const {
   const std::vector<TKeyPoint> &track = Tracks[key];
-  if (track.empty()) return key == fkSimRate ? 1.0 : 0.0;
   // The last point at or before time; equal times let a later point replace an earlier one.
   auto next = std::upper_bound(track.begin(), track.end(), time,
                                [](double t, const TKeyPoint &p) { return t < p.Time; });
-  if (next == track.begin()) return track.front().Value;
+  // Before its first keyframe a key has its default value.
+  if (next == track.begin()) return key == fkSimRate ? 1.0 : 0.0;
   const TKeyPoint &a = *std::prev(next);
   if (next == track.end() || !kKeys[key].Continuous) return a.Value;
   const TKeyPoint &b = *next;

@@ -73,7 +73,8 @@ public:
   static bool Parse(std::string_view text, TRecordedFlight &flight, TFlightParseError &error);
   static bool Load(const std::string &path, TRecordedFlight &flight, TFlightParseError &error);
 
-  // The value of a key at a flight time (0, or 1 for the rate, where the file never sets it).
+  // The value of a key at a flight time; before the key's first keyframe its default (0, or 1
+  // for the rate).
   double ValueAt(TFlightKey key, double time) const;
 };
 
