@@ -39,10 +39,14 @@ QString AsciiUpper(QStringView text) {
 bool ContainsAsciiUpper(QStringView haystack, QStringView needleUpper) {
   const qsizetype n = needleUpper.size();
   if (n == 0) return true;
+  const char16_t first = needleUpper[0].unicode();
+  const char16_t firstLower = (first >= u'A' && first <= u'Z') ? char16_t(first + 32) : first;
+  const char16_t *hay = reinterpret_cast<const char16_t *>(haystack.utf16());
   const qsizetype last = haystack.size() - n;
   for (qsizetype start = 0; start <= last; ++start) {
-    qsizetype i = 0;
-    while (i < n && UpperAscii(haystack[start + i].unicode()) == needleUpper[i].unicode()) ++i;
+    if (hay[start] != first && hay[start] != firstLower) continue;
+    qsizetype i = 1;
+    while (i < n && UpperAscii(hay[start + i]) == needleUpper[i].unicode()) ++i;
     if (i == n) return true;
   }
   return false;

@@ -33,12 +33,12 @@ const TColumnLook kColumns[TScheduleTableModel::ColumnCount] = {
 
 void TScheduleTableModel::SetRows(std::vector<TScheduleRow> rows) {
   beginResetModel();
-  m_rows = std::move(rows);
+  m_list.Assign(std::move(rows));
   endResetModel();
 }
 
 int TScheduleTableModel::rowCount(const QModelIndex &parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+  return parent.isValid() ? 0 : m_list.Count();
 }
 
 int TScheduleTableModel::columnCount(const QModelIndex &parent) const {
@@ -66,7 +66,7 @@ QString TScheduleTableModel::CellText(const TScheduleRow &row, int column) {
 
 QVariant TScheduleTableModel::data(const QModelIndex &index, int role) const {
   if (!index.isValid() || index.row() >= rowCount() || role != Qt::DisplayRole) return {};
-  return CellText(m_rows[static_cast<std::size_t>(index.row())], index.column());
+  return CellText(m_list.Rows()[static_cast<std::size_t>(index.row())], index.column());
 }
 
 QVariant TScheduleTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -82,7 +82,7 @@ void TScheduleFilterProxy::SetFilter(const TScheduleFilterInput &input) {
 
 bool TScheduleFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &) const {
   const auto *model = static_cast<const TScheduleTableModel *>(sourceModel());
-  return m_filter.Accept(model->Rows()[static_cast<std::size_t>(sourceRow)]);
+  return m_filter.Accept(model->List(), sourceRow);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -32,7 +32,8 @@ public:
 
   using QAbstractTableModel::QAbstractTableModel;
   void SetRows(std::vector<TScheduleRow> rows);
-  const std::vector<TScheduleRow> &Rows() const { return m_rows; }
+  const TScheduleList &List() const { return m_list; }
+  const std::vector<TScheduleRow> &Rows() const { return m_list.Rows(); }
 
   int rowCount(const QModelIndex &parent = {}) const override;
   int columnCount(const QModelIndex &parent = {}) const override;
@@ -43,7 +44,7 @@ public:
   static QString CellText(const TScheduleRow &row, int column);
 
 private:
-  std::vector<TScheduleRow> m_rows;
+  TScheduleList m_list;
 };
 
 // The row filter over the table; nothing sorts.

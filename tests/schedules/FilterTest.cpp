@@ -47,9 +47,14 @@ TEST(ScheduleRowFilter, Cases) {
   { auto i = in(false); i.From = QStringLiteral("new"); i.To = QStringLiteral("wien"); cases.push_back({"two rules", i, {false, true, false, false}}); }
   { auto i = in(false); i.FlightID = QStringLiteral("-"); cases.push_back({"no match", i, {false, false, false, false}}); }
 
+  TScheduleList list;
+  list.Assign({std::begin(all), std::end(all)});
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const TScheduleRowFilter filter(c.input);
-    for (std::size_t r = 0; r < 4; ++r) EXPECT_EQ(filter.Accept(all[r]), c.shown[r]) << "row " << r;
+    for (std::size_t r = 0; r < 4; ++r) {
+      EXPECT_EQ(filter.Accept(all[r]), c.shown[r]) << "row " << r;
+      EXPECT_EQ(filter.Accept(list, static_cast<int>(r)), c.shown[r]) << "list row " << r;
+    }
   }
 }

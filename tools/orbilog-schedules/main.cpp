@@ -3,6 +3,7 @@
 //   import DOCUMENT STORE   parse, convert and save; print the table counts
 //   check DOCUMENT          parse and convert without saving
 //   dump STORE              every table, row by row, TAB-separated
+//   update BASE_URL DIGEST STORE   bring STORE up to date from a site as the program does at start
 #include <QCoreApplication>
 #include <QFile>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "model/NumberFormat.h"
 #include "schedules/ScheduleUpdate.h"
 #include "schedules/Schedules.h"
+#include "web/HttpClient.h"
 
 namespace {
 void Print(FILE *out, const QString &text) { std::fputs(text.toLocal8Bit().constData(), out); }
@@ -17,7 +19,8 @@ void Print(FILE *out, const QString &text) { std::fputs(text.toLocal8Bit().const
 int Usage() {
   Print(stderr, QStringLiteral("usage: orbilog-schedules import DOCUMENT STORE\n"
                                "       orbilog-schedules check DOCUMENT\n"
-                               "       orbilog-schedules dump STORE\n"));
+                               "       orbilog-schedules dump STORE\n"
+                               "       orbilog-schedules update BASE_URL DIGEST STORE\n"));
   return 2;
 }
 
@@ -59,6 +62,26 @@ void DumpTable(const char *name, const TTable &table) {
     Print(stdout, values.join(QLatin1Char('\t')) + QLatin1Char('\n'));
   }
 }
+
+// The program's messages and download, on the console.
+class TConsolePilot : public IPilotMessages, public ISchedulesDownload {
+public:
+  void ShowMessage(const QString &text) override { Print(stdout, text + QLatin1Char('\n')); }
+  bool AskYesNo(const QString &text) override {
+    Print(stdout, text + QStringLiteral(" (no)\n"));
+    return false;
+  }
+  bool DownloadSchedulesData(const QString &url, QByteArray &target) override {
+    Print(stdout, QStringLiteral("GET %1\n").arg(url));
+    const THttpResult result = THttpClient().Get(url);
+    if (!result.Completed) {
+      ShowMessage(result.Error);
+      return false;
+    }
+    target = result.Body;
+    return true;
+  }
+};
 
 bool Import(const QString &documentPath, TSchedules &store, QByteArray &document) {
   QFile file(documentPath);
@@ -121,6 +144,17 @@ int main(int argc, char *argv[]) {
     DumpTable("AircraftTypes", store.AircraftTypes);
     DumpTable("Categories", store.Categories);
     DumpTable("Hubs", store.Hubs);
+    return 0;
+  }
+  if (command == u"update" && args.size() == 4) {
+    TSchedules store(args[3]);
+    TConsolePilot console;
+    if (!UpdateSchedules(store, args[2], args[1], console, console)) return 1;
+    if (!store.LoadIfPresent()) {
+      Print(stderr, store.LastError() + QLatin1Char('\n'));
+      return 1;
+    }
+    Print(stdout, QStringLiteral("%1 is up to date (%2 flights)\n").arg(args[3]).arg(store.Flights.RowCount()));
     return 0;
   }
   return Usage();

@@ -1,0 +1,163 @@
+// How long a pilot waits for a 50,000-flight timetable: parse + convert, save, load; and one
+// filter change over the selection list of 50,000 rows.
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "schedules/ScheduleFilter.h"
+#include "schedules/Schedules.h"
+#include "schedules/TimetableDocument.h"
+
+namespace {
+constexpr int kFlights = 50000;
+constexpr int kAirports = 600;
+
+QByteArray BuildDocument(int flights) {
+  QByteArray doc = "\nflight_id\tfrom_name\tfrom_icao\tfrom_time\tfrom_utc\tfrom_lat\tfrom_long\t"
+                   "to_name\tto_icao\tto_time\tto_utc\tto_lat\tto_long\taircraft\trank_cat\thub\n";
+  const char *types[] = {"B737-800", "A320", "B767-300", "ATR72", "L410", "B777-200", "A319"};
+  for (int i = 0; i < flights; ++i) {
+    const int from = i % kAirports, to = (i * 7 + 13) % kAirports;
+    const int dep = (i * 37) % 1440, arr = (dep + 45 + i % 600) % 1440;
+    const auto hm = [](int minutes) {
+      return QByteArray::number(minutes / 60).rightJustified(2, '0') + ':' +
+             QByteArray::number(minutes % 60).rightJustified(2, '0');
+    };
+    QByteArray line = QByteArray::number(1000 + i) + "\tAirport number " + QByteArray::number(from) +
+                      "\tA" + QByteArray::number(from).rightJustified(3, '0') + "\t" + hm(dep) + "\t" +
+                      hm(dep) + "\t" + QByteArray::number(40 + from % 20) + ".125\t-" +
+                      QByteArray::number(from % 30) + ".5\tAirport number " + QByteArray::number(to) +
+                      "\tA" + QByteArray::number(to).rightJustified(3, '0') + "\t" +
+                      (i % 50 == 0 ? QByteArray("daylight") : hm(arr)) + "\t" + hm(arr) + "\t" +
+                      QByteArray::number(40 + to % 20) + ".25\t-" + QByteArray::number(to % 30) +
+                      ".75\t" + types[i % 7] + "\tC" + QByteArray::number(1 + i % 4) + "\tHub " +
+                      QByteArray::number(i % 3) + "\n";
+    doc += line;
+  }
+  doc += "\nName\tMinHours\tMaxRate\nC1\t0\t4\nC2\t50\t0\nC3\t100\t2\nC4\t300\t1\n"
+         "\nName\thubcode\tpirepcode\nHub 0\tkvr\tKVRPRG\nHub 1\tkvw\tKVRVIE\nHub 2\tkvb\tKVRBTS\n";
+  return doc;
+}
+
+const QByteArray &Document() {
+  static const QByteArray doc = BuildDocument(kFlights);
+  return doc;
+}
+
+void BM_ParseDocument(benchmark::State &state) {
+  for (auto _ : state) {
+    TTimetableSections sections;
+    QString error;
+    benchmark::DoNotOptimize(ParseTimetableDocument(Document(), sections, error));
+  }
+  state.SetBytesProcessed(state.iterations() * Document().size());
+}
+
+void BM_ImportCsv(benchmark::State &state) {
+  TSchedules store(QString{});
+  for (auto _ : state) {
+    if (!store.ImportCsv(Document())) state.SkipWithError("import failed");
+  }
+}
+
+void BM_ImportSaveLoad(benchmark::State &state) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("flight_schedules.dat"));
+  for (auto _ : state) {
+    TSchedules store(path);
+    if (!store.ImportCsv(Document())) state.SkipWithError("import failed");
+    store.DataDigest = QStringLiteral("0A5CEFBCCEC65688C94BA1D3E4384647");
+    if (!store.SaveToFile()) state.SkipWithError("save failed");
+    TSchedules loaded(path);
+    if (!loaded.LoadFromFile()) state.SkipWithError("load failed");
+  }
+}
+
+void BM_SaveToFile(benchmark::State &state) {
+  QTemporaryDir dir;
+  TSchedules store(dir.filePath(QStringLiteral("flight_schedules.dat")));
+  store.ImportCsv(Document());
+  for (auto _ : state)
+    if (!store.SaveToFile()) state.SkipWithError("save failed");
+}
+
+void BM_LoadFromFile(benchmark::State &state) {
+  QTemporaryDir dir;
+  TSchedules store(dir.filePath(QStringLiteral("flight_schedules.dat")));
+  store.ImportCsv(Document());
+  store.SaveToFile();
+  for (auto _ : state)
+    if (!store.LoadFromFile()) state.SkipWithError("load failed");
+}
+
+const TScheduleList &List() {
+  static const TScheduleList list = [] {
+    TSchedules store(QString{});
+    store.ImportCsv(Document());
+    store.BuildAllowedCategories(120.0);
+    std::vector<TScheduleRow> rows;
+    store.CopyFlightsTo(rows);
+    TScheduleList l;
+    l.Assign(std::move(rows));
+    return l;
+  }();
+  return list;
+}
+
+// One filter change as the dialog makes it: prepare the inputs, then test every row of the list.
+void BM_RowFilter(benchmark::State &state) {
+  TScheduleFilterInput input;
+  switch (state.range(0)) {
+  case 0: break;                                           // only allowed
+  case 1: input.From = QStringLiteral("number 12"); break; // typed airport name
+  case 2: input.OnlyAllowed = false; input.FlightID = QStringLiteral("12"); input.ToICAO = QStringLiteral("a0");
+          input.Aircraft = QStringLiteral("B737"); break;
+  }
+  const TScheduleList &list = List();
+  int shown = 0;
+  for (auto _ : state) {
+    const TScheduleRowFilter filter(input);
+    shown = 0;
+    for (int i = 0; i < list.Count(); ++i) shown += filter.Accept(list, i);
+    benchmark::DoNotOptimize(shown);
+  }
+  state.counters["shown"] = shown;
+}
+
+// Building the list with its packed filter texts, once per dialog opening.
+void BM_FillList(benchmark::State &state) {
+  TSchedules store(QString{});
+  store.ImportCsv(Document());
+  store.BuildAllowedCategories(120.0);
+  for (auto _ : state) {
+    std::vector<TScheduleRow> rows;
+    store.CopyFlightsTo(rows);
+    TScheduleList list;
+    list.Assign(std::move(rows));
+    benchmark::DoNotOptimize(list.Count());
+  }
+}
+
+void BM_CopyFlightsTo(benchmark::State &state) {
+  TSchedules store(QString{});
+  store.ImportCsv(Document());
+  store.BuildAllowedCategories(120.0);
+  for (auto _ : state) {
+    std::vector<TScheduleRow> rows;
+    store.CopyFlightsTo(rows);
+    benchmark::DoNotOptimize(rows.data());
+  }
+}
+} // namespace
+
+BENCHMARK(BM_ParseDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveToFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFromFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportSaveLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyFlightsTo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowFilter)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
