@@ -126,7 +126,8 @@ void BM_RowFilter(benchmark::State &state) {
   state.counters["shown"] = shown;
 }
 
-// Building the list with its packed filter texts, once per dialog opening.
+// Filling the dialog's list, once per opening: CopyFlightsTo (Arg 0) plus the packed filter
+// texts (Arg 1).
 void BM_FillList(benchmark::State &state) {
   TSchedules store(QString{});
   store.ImportCsv(Document());
@@ -134,22 +135,16 @@ void BM_FillList(benchmark::State &state) {
   for (auto _ : state) {
     std::vector<TScheduleRow> rows;
     store.CopyFlightsTo(rows);
+    if (state.range(0) == 0) {
+      benchmark::DoNotOptimize(rows.data());
+      continue;
+    }
     TScheduleList list;
     list.Assign(std::move(rows));
     benchmark::DoNotOptimize(list.Count());
   }
 }
 
-void BM_CopyFlightsTo(benchmark::State &state) {
-  TSchedules store(QString{});
-  store.ImportCsv(Document());
-  store.BuildAllowedCategories(120.0);
-  for (auto _ : state) {
-    std::vector<TScheduleRow> rows;
-    store.CopyFlightsTo(rows);
-    benchmark::DoNotOptimize(rows.data());
-  }
-}
 } // namespace
 
 BENCHMARK(BM_ParseDocument)->Unit(benchmark::kMillisecond);
@@ -157,7 +152,6 @@ BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveToFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFromFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportSaveLoad)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyFlightsTo)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RowFilter)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
