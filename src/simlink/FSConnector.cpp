@@ -1,6 +1,7 @@
 #include "simlink/FSConnector.h"
 
 #include <cmath>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -14,12 +15,22 @@ std::shared_ptr<TFSThread> TFSThread::Create(std::unique_ptr<TFPCuser> link,
 TFSThread::TFSThread(std::unique_ptr<TFPCuser> link, TTimeTextFormatter formatLongTime)
     : Link(std::move(link)), Tracker(*Link, Working, *this, std::move(formatLongTime)) {}
 
-TFSThread::~TFSThread() = default;
+TFSThread::~TFSThread() {
+  // Only reached when no body runs any more (a running body holds a reference), so this is the
+  // polling thread's last use of the link; closing twice is harmless.
+  if (Connected) Link->IpcClose();
+}
 
 bool TFSThread::Start() {
   if (Connected || Started.exchange(true)) return false;
   std::shared_ptr<TFSThread> self = shared_from_this();
-  std::thread([self] { self->Execute(); }).detach();
+  try {
+    std::thread([self] { self->Execute(); }).detach();
+  } catch (const std::system_error &) {
+    // No thread could be made: the object stays unstarted, and the caller learns it from false.
+    Started = false;
+    return false;
+  }
   return true;
 }
 
