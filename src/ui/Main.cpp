@@ -9,8 +9,11 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include "workflow/MainWorkflow.h"
 
 
 // The banner lives in a resource of this static library; it must be registered by hand.
@@ -346,8 +349,23 @@ void TfrmMain::AllowShow() { ShowIsAllowed = true; }
 
 void TfrmMain::TerminateApplication() {
   TerminateIsRequested = true;
-  // exit() rather than quit(): ending the application must not send the window a close request
-  // (which would ask the close questions). Queued, so it also works before the event loop runs.
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+  // During start-up no event loop runs yet: the program entry sees the request and ends without
+  // entering one. Later the running loops are ended; exit() rather than quit(), so that the
+  // window gets no close request (which would ask the close questions).
+  if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
+
+bool TMainWorkflowEvents::FormCloseQuery() { return Workflow.FormCloseQuery(); }
+void TMainWorkflowEvents::FormClose() { Workflow.FormClose(); }
+void TMainWorkflowEvents::FormDestroy() { Workflow.FormDestroy(); }
+void TMainWorkflowEvents::tmrRefreshTimer() { Workflow.tmrRefreshTimer(); }
+void TMainWorkflowEvents::tmrDataSendTimer() { Workflow.tmrDataSendTimer(); }
+void TMainWorkflowEvents::lblCurrentTimeMouseUp(bool shift, bool ctrl, bool alt,
+                                                bool otherButtons) {
+  Workflow.lblCurrentTimeMouseUp(shift, ctrl, alt, otherButtons);
+}
+void TMainWorkflowEvents::btnSchedulesClick() { Workflow.btnSchedulesClick(); }
+void TMainWorkflowEvents::btnStartFlightClick() { Workflow.btnStartFlightClick(); }
+void TMainWorkflowEvents::btnEndFlightClick() { Workflow.btnEndFlightClick(); }
+void TMainWorkflowEvents::btnOptionsClick() { Workflow.btnOptionsClick(); }
+void TMainWorkflowEvents::chbGEEnabledClick() { Workflow.chbGEEnabledClick(); }

@@ -11,6 +11,8 @@
 
 #include "workflow/MainView.h"
 
+class TMainWorkflow;
+
 class QCheckBox;
 class QGridLayout;
 class QLabel;
@@ -53,7 +55,8 @@ public:
 
   // True once start-up allowed the window to show.
   bool ShowAllowed() const { return ShowIsAllowed; }
-  // True once the workflow asked the application to end.
+  // True once the workflow asked the application to end (the program entry then ends without
+  // running the event loop).
   bool TerminateRequested() const { return TerminateIsRequested; }
 
   // IMainView
@@ -119,4 +122,25 @@ private:
   QCheckBox *chbPauseAtTOD = nullptr;
   QTimer *tmrRefresh = nullptr;
   QTimer *tmrDataSend = nullptr;
+};
+
+// The window's events, each to the flight workflow's handler of the same name. Owned by whoever
+// builds the window and the workflow (the program entry), next to the workflow.
+class TMainWorkflowEvents : public IMainFormEvents {
+public:
+  explicit TMainWorkflowEvents(TMainWorkflow &workflow) : Workflow(workflow) {}
+  bool FormCloseQuery() override;
+  void FormClose() override;
+  void FormDestroy() override;
+  void tmrRefreshTimer() override;
+  void tmrDataSendTimer() override;
+  void lblCurrentTimeMouseUp(bool shift, bool ctrl, bool alt, bool otherButtons) override;
+  void btnSchedulesClick() override;
+  void btnStartFlightClick() override;
+  void btnEndFlightClick() override;
+  void btnOptionsClick() override;
+  void chbGEEnabledClick() override;
+
+private:
+  TMainWorkflow &Workflow;
 };

@@ -3,6 +3,7 @@
 // for the workflow.
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -10,7 +11,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include "ModalDriver.h"
+#include "earth/LiveFeed.h"
+#include "settings/LinkSettings.h"
 #include "ui/Main.h"
+#include "ui/QtPilotDialogs.h"
+#include "workflow/Clock.h"
+#include "workflow/MainWorkflow.h"
 
 namespace {
 
@@ -41,6 +48,55 @@ public:
   void chbGEEnabledClick() override { Log << QStringLiteral("chbGEEnabledClick"); }
 
   int Count(const char *name) const { return static_cast<int>(Log.count(QLatin1String(name))); }
+};
+
+// The pilot for the window wired to the real workflow: answers Yes/No questions from a queue and
+// records every call; any other dialog is recorded as unexpected.
+class TQuestionPilot : public IPilotDialogs {
+public:
+  QStringList Log;
+  QList<bool> Answers;
+
+  void ShowMessage(const QString &text) override { Log << QStringLiteral("msg: ") + text; }
+  bool AskYesNo(const QString &text) override {
+    Log << QStringLiteral("ask: ") + text;
+    return !Answers.isEmpty() && Answers.takeFirst();
+  }
+  bool InputCode(QString &) override { Log << QStringLiteral("InputCode"); return false; }
+  bool ExecuteLogin(const QString &, QString &, TLoginReply &) override { return Unexpected(); }
+  bool ShowNewVersionNotice() override { return Unexpected(); }
+  void ShowUpdateRequiredNotice() override { Unexpected(); }
+  bool DownloadSchedulesData(const QString &, QByteArray &) override { return Unexpected(); }
+  bool SelectFlight(TSchedules &, TCurrentFlight &, const QString &) override {
+    return Unexpected();
+  }
+  bool ExecuteTimeShift(TDateTime, TDateTime, bool &, TDateTime &) override { return Unexpected(); }
+  bool ExecuteOptions(TAppOptions &) override { return Unexpected(); }
+  bool ExecuteEndFlightQuestion() override { return Unexpected(); }
+  bool ExecuteFilePirep(bool &, QString &) override { return Unexpected(); }
+  void PlaySoundAsync(const QString &) override { Unexpected(); }
+
+private:
+  bool Unexpected() { Log << QStringLiteral("unexpected dialog"); return false; }
+};
+
+// The window wired to the real flight workflow, as the program entry wires them (no start-up run,
+// no simulator link).
+struct TWiredWindow {
+  TfrmMain Form;
+  TQuestionPilot Pilot;
+  TSystemClock Clock;
+  TLivePosition Position;
+  TLiveFeedServer Feed{Position};
+  TMainWorkflow Workflow{Form, Pilot, Clock, QDir::tempPath(), TLinkSettings(), nullptr,
+                         Position, Feed};
+  TMainWorkflowEvents Events{Workflow};
+
+  TWiredWindow() { Form.SetEvents(&Events); }
+  ~TWiredWindow() {
+    Form.SetDataSendEnabled(false); // nothing to withdraw from a web site
+    Form.DestroyForm();
+  }
 };
 
 struct TLabelName {
@@ -90,6 +146,9 @@ private slots:
   void closingAsksTheWorkflowFirst();
   void destroyStepRunsOnceAndStopsTheTimers();
   void startupRequestsAreRecorded();
+  void accessGestureReachesTheWorkflow();
+  void closeQuestionsComeFromTheWorkflow();
+  void codeBoxIsAPlainInputBox();
 };
 
 void MainTest::layoutHasEveryControlWithItsCaption() {
@@ -421,12 +480,82 @@ void MainTest::startupRequestsAreRecorded() {
   QVERIFY(!form.isVisible()); // the program entry shows it when start-up is over
   form.TerminateApplication();
   QVERIFY(form.TerminateRequested());
-  // Asking to end sends no close request to the window (no close questions).
+
+  // Before the event loop runs it only records the request: later modal loops still work and
+  // the window gets no close request.
   TRecordingEvents events;
   form.SetEvents(&events);
-  QCoreApplication::processEvents();
+  QEventLoop loop;
+  QTimer::singleShot(0, &loop, [&loop] { loop.exit(7); });
+  QCOMPARE(loop.exec(), 7);
   QVERIFY(events.Log.isEmpty());
   form.SetEvents(nullptr);
+}
+
+void MainTest::accessGestureReachesTheWorkflow() {
+  TWiredWindow wired;
+  auto *currentTime = wired.Form.findChild<QLabel *>(QStringLiteral("lblCurrentTime"));
+  const Qt::KeyboardModifiers shiftCtrl = Qt::ShiftModifier | Qt::ControlModifier;
+  SendRelease(currentTime, Qt::LeftButton, Qt::NoButton, shiftCtrl | Qt::AltModifier);
+  SendRelease(currentTime, Qt::LeftButton, Qt::RightButton, shiftCtrl);
+  SendRelease(currentTime, Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier);
+  QCOMPARE(wired.Pilot.Log, QStringList());
+  SendRelease(currentTime, Qt::LeftButton, Qt::NoButton, shiftCtrl);
+  QCOMPARE(wired.Pilot.Log, QStringList{QStringLiteral("InputCode")});
+}
+
+void MainTest::closeQuestionsComeFromTheWorkflow() {
+  const QString tracking = QStringLiteral(
+      "ask: Flight tracking is currently active. Do you really want to close ORBILOG ?");
+  const QString notFiled = QStringLiteral("ask: Flight is completed but flight report still not "
+                                          "filed. Do you really want to close ORBILOG ?");
+  TWiredWindow wired;
+  wired.Form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&wired.Form));
+
+  // Tracked and parked at the gate: "No" to the first question keeps the window.
+  wired.Form.SetDataSendEnabled(true);
+  wired.Form.SetButtonEnabled(TMainButton::EndFlight, true);
+  wired.Pilot.Answers = {false};
+  QVERIFY(!wired.Form.close());
+  QVERIFY(wired.Form.isVisible());
+  QCOMPARE(wired.Pilot.Log, QStringList{tracking});
+
+  // "Yes", then "No" to the report question: still open.
+  wired.Pilot.Log.clear();
+  wired.Pilot.Answers = {true, false};
+  QVERIFY(!wired.Form.close());
+  QVERIFY(wired.Form.isVisible());
+  QCOMPARE(wired.Pilot.Log, (QStringList{tracking, notFiled}));
+
+  // Nothing tracked and no report pending: it closes without a question.
+  wired.Pilot.Log.clear();
+  wired.Form.SetDataSendEnabled(false);
+  wired.Form.SetButtonEnabled(TMainButton::EndFlight, false);
+  QVERIFY(wired.Form.close());
+  QVERIFY(!wired.Form.isVisible());
+  QCOMPARE(wired.Pilot.Log, QStringList());
+}
+
+void MainTest::codeBoxIsAPlainInputBox() {
+  TQtPilotDialogs dialogs(QStringLiteral("http://127.0.0.1:1/"));
+  QString shown;
+  WhenModal([&shown](QDialog *dialog) {
+    auto *box = qobject_cast<QInputDialog *>(dialog);
+    QVERIFY(box);
+    shown = box->windowTitle() + QLatin1Char('|') + box->labelText() + QLatin1Char('|') +
+            box->textValue();
+    box->setTextValue(QStringLiteral("6814"));
+    box->accept();
+  });
+  QString text = QStringLiteral("before");
+  QVERIFY(dialogs.InputCode(text));
+  QCOMPARE(shown, QStringLiteral("Code|Code|"));
+  QCOMPARE(text, QStringLiteral("6814"));
+
+  WhenModal([](QDialog *dialog) { dialog->reject(); });
+  QVERIFY(!dialogs.InputCode(text));
+  QCOMPARE(text, QStringLiteral("6814"));
 }
 
 QTEST_MAIN(MainTest)

@@ -1,0 +1,86 @@
+#include "ui/QtPilotDialogs.h"
+
+#include <QInputDialog>
+#include <QSoundEffect>
+#include <QUrl>
+#include <QWidget>
+
+#include "ui/EndFlightOption.h"
+#include "ui/FilePirep.h"
+#include "ui/LoginFrm.h"
+#include "ui/NagScreen.h"
+#include "ui/OptionsFrm.h"
+#include "ui/SchedulesDownload.h"
+#include "ui/SchedulesFrm.h"
+#include "ui/TimeShift.h"
+
+TQtPilotDialogs::TQtPilotDialogs(QString baseUrl, QWidget *parent)
+    : BaseURL(std::move(baseUrl)), Parent(parent) {}
+
+TQtPilotDialogs::~TQtPilotDialogs() = default;
+
+QWidget *TQtPilotDialogs::Owner() const {
+  return Parent && Parent->isVisible() ? Parent : nullptr;
+}
+
+void TQtPilotDialogs::ShowMessage(const QString &text) {
+  TQtPilotMessages(Owner()).ShowMessage(text);
+}
+
+bool TQtPilotDialogs::AskYesNo(const QString &text) {
+  return TQtPilotMessages(Owner()).AskYesNo(text);
+}
+
+bool TQtPilotDialogs::ExecuteLogin(const QString &programFolder, QString &enteredPilotID,
+                                   TLoginReply &reply) {
+  TQtPilotMessages messages(Owner());
+  return TfrmLogin::Execute(programFolder, enteredPilotID, reply, BaseURL, messages,
+                            TDataProtection(), Owner());
+}
+
+bool TQtPilotDialogs::ShowNewVersionNotice() {
+  return TfrmNagScreen::ShowNewVersionNotice(BaseURL, Owner());
+}
+
+void TQtPilotDialogs::ShowUpdateRequiredNotice() {
+  TfrmNagScreen::ShowUpdateRequiredNotice(BaseURL, Owner());
+}
+
+bool TQtPilotDialogs::DownloadSchedulesData(const QString &url, QByteArray &target) {
+  return TfrmSchedulesDownload::DownloadSchedulesData(url, target);
+}
+
+bool TQtPilotDialogs::SelectFlight(TSchedules &store, TCurrentFlight &flight,
+                                   const QString &lastFiledIcao) {
+  TQtPilotMessages messages(Owner());
+  return TfrmSchedules::SelectFlight(store, flight, lastFiledIcao, messages);
+}
+
+bool TQtPilotDialogs::ExecuteTimeShift(TDateTime plannedTime, TDateTime currentTime, bool &apply,
+                                       TDateTime &newTime) {
+  return TfrmTimeShift::Execute(plannedTime, currentTime, apply, newTime);
+}
+
+bool TQtPilotDialogs::ExecuteOptions(TAppOptions &options) { return TfrmOptions::Execute(options); }
+
+bool TQtPilotDialogs::ExecuteEndFlightQuestion() { return TfrmEndFlightQuestion::Execute(); }
+
+bool TQtPilotDialogs::ExecuteFilePirep(bool &vatsim, QString &comment) {
+  return TfrmFilePirep::Execute(vatsim, comment);
+}
+
+bool TQtPilotDialogs::InputCode(QString &text) {
+  bool ok = false;
+  const QString entered = QInputDialog::getText(Owner(), QStringLiteral("Code"),
+                                                QStringLiteral("Code"), QLineEdit::Normal,
+                                                QString(), &ok);
+  if (ok) text = entered;
+  return ok;
+}
+
+void TQtPilotDialogs::PlaySoundAsync(const QString &fileName) {
+  // The effect must live while it plays; the next sound replaces it.
+  Sound = std::make_unique<QSoundEffect>();
+  Sound->setSource(QUrl::fromLocalFile(fileName));
+  Sound->play();
+}
