@@ -1,6 +1,7 @@
 // The timetable document parser and the conversion into the store's tables.
 #include <gtest/gtest.h>
 
+#include <QRandomGenerator>
 #include <QStringEncoder>
 
 #include "TestDocuments.h"
@@ -208,4 +209,26 @@ TEST(ScheduleImport, BundledTimetable) {
   AssignPilotID(pilot, QStringLiteral("KVR0001"));
   EXPECT_TRUE(store.AssignPirepCode(pilot));
   EXPECT_EQ(pilot.PirepCode, QStringLiteral("KVRPRG"));
+}
+
+TEST(ScheduleImport, DamagedDocumentsNeverHalfLoad) {
+  const QByteArray good = BundledDocument();
+  TSchedules store(QString{});
+  ASSERT_TRUE(store.ImportCsv(good));
+  const int flights = store.Flights.RowCount(), airports = store.Airports.RowCount();
+  QRandomGenerator random(99);
+  const char pieces[] = {'\t', '\n', '\r', '"', 'x', '1', '.', ':', '\0', '\xFF'};
+  for (int i = 0; i < 300; ++i) {
+    QByteArray damaged = good;
+    for (int k = 0; k < 4; ++k)
+      damaged[random.bounded(static_cast<int>(damaged.size()))] = pieces[random.bounded(10)];
+    if (random.bounded(4) == 0) damaged.truncate(random.bounded(static_cast<int>(damaged.size())));
+    if (store.ImportCsv(damaged)) {
+      ASSERT_TRUE(store.ImportCsv(good));
+      continue;
+    }
+    EXPECT_FALSE(store.LastError().isEmpty());
+    EXPECT_EQ(store.Flights.RowCount(), flights);
+    EXPECT_EQ(store.Airports.RowCount(), airports);
+  }
 }
