@@ -161,4 +161,12 @@ TEST(Commands, SimMessageCodePageAndCut) {
   EXPECT_TRUE(ShowSimMessage(link, "hello"));
   ASSERT_EQ(link.Writes().size(), 2u);
   EXPECT_EQ(link.Writes()[0].Bytes, (std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o', 0}));
+
+  // A queue too full for the text still takes the display time: the second write goes ahead.
+  link.ClearLogs();
+  static std::uint8_t big[TMemoryLink::QueueLimit];
+  ASSERT_TRUE(link.IpcRead(0, TMemoryLink::QueueLimit - 100, big));
+  EXPECT_FALSE(ShowSimMessage(link, std::string(100, 'x')));
+  ASSERT_EQ(link.Writes().size(), 1u);
+  EXPECT_EQ(link.Writes()[0].Offset, fso::MessageTime);
 }
