@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDir>
@@ -204,6 +209,8 @@ struct TSimLinkState {
   std::vector<std::string> Commands;
   bool Alive = false;
   int Created = 0;
+  // Runs inside GetFlightData (once set), e.g. to let a timer tick re-enter the workflow.
+  std::function<void()> OnGetFlightData;
   int Count(const std::string &prefix) const {
     int n = 0;
     for (const auto &c : Commands) n += c.rfind(prefix, 0) == 0 ? 1 : 0;
@@ -215,7 +222,10 @@ class TFakeSimLink : public ISimulatorLink {
 public:
   explicit TFakeSimLink(TSimLinkState &state) : S(state) { S.Alive = true; }
   ~TFakeSimLink() override { S.Alive = false; }
-  void GetFlightData(TFlightData &target) override { target.Assign(S.Data); }
+  void GetFlightData(TFlightData &target) override {
+    target.Assign(S.Data);
+    if (S.OnGetFlightData) S.OnGetFlightData();
+  }
   void RequestStartFlight() override { S.Commands.push_back("start"); }
   void RequestReset() override { S.Commands.push_back("reset"); }
   void RequestPause() override { S.Commands.push_back("pause"); }
@@ -300,11 +310,19 @@ private:
   std::vector<TFormPairs> Requests;
 };
 
-// A base URL where nothing listens: every exchange fails at once.
+// A base URL where nothing listens: every exchange is refused at once. The port was free a
+// moment ago (bound and closed again without listening).
 inline QString DeadBaseURL() {
-  httplib::Server probe;
-  const int port = probe.bind_to_any_port("127.0.0.1");
-  return QStringLiteral("http://127.0.0.1:%1/").arg(port); // probe closes the port on return
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+  socklen_t len = sizeof addr;
+  EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len), 0);
+  ::close(fd);
+  return QStringLiteral("http://127.0.0.1:%1/").arg(ntohs(addr.sin_port));
 }
 
 // ----------------------------------------------------------------------------------------------
