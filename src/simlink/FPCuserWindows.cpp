@@ -39,7 +39,8 @@ public:
                   static_cast<unsigned>(GetCurrentProcessId()), 1u);
     Atom = GlobalAddAtomA(name);
     if (Atom == 0) return Abandon();
-    Mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kBlockSize, name);
+    Mapping =
+        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kBlockSize, name);
     if (Mapping == nullptr) return Abandon();
     if (GetLastError() == ERROR_ALREADY_EXISTS) return Abandon();
     View = static_cast<std::uint8_t *>(MapViewOfFile(Mapping, FILE_MAP_WRITE, 0, 0, 0));
@@ -70,9 +71,8 @@ public:
     std::uint8_t *record = View + Used;
     // The fourth word traditionally carries the destination; a 64-bit address does not fit, and
     // the module does not use it, so the client keeps the destinations on its own side.
-    const std::uint32_t header[4] = {1, offset, size,
-                                     static_cast<std::uint32_t>(
-                                         reinterpret_cast<std::uintptr_t>(destination))};
+    const std::uint32_t header[4] = {
+        1, offset, size, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(destination))};
     std::memcpy(record, header, sizeof header);
     std::memset(record + sizeof header, 0, size);
     Reads.push_back({Used + static_cast<std::uint32_t>(sizeof header), size, destination});
@@ -106,7 +106,8 @@ public:
     }
     const bool ok = answered && result == 1;
     if (ok)
-      for (const TPendingRead &r : Reads) std::memcpy(r.Destination, View + r.Position, r.Size);
+      for (const TPendingRead &r : Reads)
+        std::memcpy(r.Destination, View + r.Position, r.Size);
     // The queue is emptied also on failure: a later call must never deliver into destinations
     // that belonged to an earlier, failed one.
     Reads.clear();

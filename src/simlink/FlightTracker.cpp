@@ -124,11 +124,20 @@ void TFlightTracker::RecordStagePoint() {
 std::string TFlightTracker::StageMessage(TFlightPhase phase, TDateTime localTime) const {
   const char *label = "";
   switch (phase) {
-  case fpTaxiOut: label = "Actual departure time (off block): "; break;
-  case fpInitialClimb: label = "Take off time: "; break;
-  case fpTaxiIn: label = "Landing time: "; break;
-  case fpDeboarding: label = "Actual arrival time (on block): "; break;
-  default: break;
+  case fpTaxiOut:
+    label = "Actual departure time (off block): ";
+    break;
+  case fpInitialClimb:
+    label = "Take off time: ";
+    break;
+  case fpTaxiIn:
+    label = "Landing time: ";
+    break;
+  case fpDeboarding:
+    label = "Actual arrival time (on block): ";
+    break;
+  default:
+    break;
   }
   return std::string("ORBILOG: ") + label + FormatTime(localTime);
 }

@@ -50,7 +50,8 @@ bool TMemoryLink::IpcProcess() {
   for (const TQueued &q : queue)
     if (q.IsWrite ? WritesFail() : ReadFails(q.Offset, q.Size)) ok = false;
   if (LoggingOperations)
-    for (const TQueued &q : queue) OperationLog.push_back({q.IsWrite, q.Offset, q.Size, ok});
+    for (const TQueued &q : queue)
+      OperationLog.push_back({q.IsWrite, q.Offset, q.Size, ok});
   if (!ok) return false;
 
   for (const TQueued &q : queue) {

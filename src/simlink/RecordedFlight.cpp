@@ -182,7 +182,8 @@ bool TRecordedFlight::Parse(std::string_view text, TRecordedFlight &flight,
 
     if (first.Text == "local-time" || first.Text == "utc-offset") {
       if (haveKeyframe)
-        return Fail(error, lineNo, first.Column, Quoted(first.Text) + " must come before the first keyframe");
+        return Fail(error, lineNo, first.Column,
+                    Quoted(first.Text) + " must come before the first keyframe");
       if (tokens.size() != 2)
         return Fail(error, lineNo, first.Column, Quoted(first.Text) + " takes one value");
       if (first.Text == "local-time") {
@@ -233,7 +234,8 @@ bool TRecordedFlight::Parse(std::string_view text, TRecordedFlight &flight,
       }
       std::size_t eq = t.Text.find('=');
       if (eq == std::string_view::npos)
-        return Fail(error, lineNo, t.Column, "expected key=value or \"start\", found " + Quoted(t.Text));
+        return Fail(error, lineNo, t.Column,
+                    "expected key=value or \"start\", found " + Quoted(t.Text));
       std::string_view name = t.Text.substr(0, eq);
       std::string_view valueText = t.Text.substr(eq + 1);
       const TKeyInfo *key = FindKey(name);
@@ -304,9 +306,12 @@ std::int64_t ClampToInt64(long double x) {
 std::int32_t EncodeRadioAltitude(double feet) {
   // The reader truncates: find the raw value that truncates to the whole feet meant.
   const std::int32_t target = ClampToInt32(std::trunc(static_cast<long double>(feet)));
-  std::int32_t raw = ClampToInt32(RoundHalfEven(static_cast<long double>(feet) * 0.3048L * 65536.0L));
-  for (int i = 0; i < 64 && ConvertRadioAltitude(raw) < target; ++i) ++raw;
-  for (int i = 0; i < 64 && ConvertRadioAltitude(raw) > target; ++i) --raw;
+  std::int32_t raw =
+      ClampToInt32(RoundHalfEven(static_cast<long double>(feet) * 0.3048L * 65536.0L));
+  for (int i = 0; i < 64 && ConvertRadioAltitude(raw) < target; ++i)
+    ++raw;
+  for (int i = 0; i < 64 && ConvertRadioAltitude(raw) > target; ++i)
+    --raw;
   return raw;
 }
 
@@ -330,7 +335,8 @@ TFuelTanks EncodeFuel(double kg) {
     tanks[i].Level = ClampToInt32(RoundHalfEven(g / cap * 8388608.0L));
     return g;
   };
-  for (std::size_t i = 0; i < tanks.size(); ++i) tanks[i].Capacity = kTankCapacity[i];
+  for (std::size_t i = 0; i < tanks.size(); ++i)
+    tanks[i].Capacity = kTankCapacity[i];
   const long double perMain = std::min(gallons / 2.0L, static_cast<long double>(kTankCapacity[1]));
   gallons -= fill(1, perMain);
   gallons -= fill(4, perMain);
@@ -413,10 +419,9 @@ void TRecordedFlightSource::Written(std::uint32_t offset, std::uint32_t size) {
     const std::uint8_t *b = Image() + fso::ClockSet;
     TDateTime utc = 0.0;
     if (TryEncodeTime(b[1], b[2], b[0], 0, utc)) {
-      const std::int64_t baseUtc =
-          DateTimeToMs(Recording.StartLocalTime) +
-          static_cast<std::int64_t>(std::floor(FlightTime())) * 1000 +
-          std::int64_t{Recording.UtcOffsetMinutes} * 60000;
+      const std::int64_t baseUtc = DateTimeToMs(Recording.StartLocalTime) +
+                                   static_cast<std::int64_t>(std::floor(FlightTime())) * 1000 +
+                                   std::int64_t{Recording.UtcOffsetMinutes} * 60000;
       ClockShiftMs = ((DateTimeToMs(utc) - baseUtc) % kMsPerDay + kMsPerDay) % kMsPerDay;
     }
     RefreshClock();
@@ -470,16 +475,15 @@ void TRecordedFlightSource::Refresh() {
            rounded(static_cast<long double>(value(fkTouchdownVS)) * 256.0L / 60.0L / 3.28084L));
   SetInt64(fso::Altitude, EncodeAltitude(value(fkAltitude)));
   SetInt32(fso::Heading, EncodeHeading(value(fkHeading)));
-  SetInt16(fso::MagVariation, static_cast<std::int16_t>(rounded(
-                                  static_cast<long double>(value(fkVariation)) * 65536.0L / 360.0L)));
+  SetInt16(fso::MagVariation,
+           static_cast<std::int16_t>(
+               rounded(static_cast<long double>(value(fkVariation)) * 65536.0L / 360.0L)));
   SetInt32(fso::GroundSpeed,
            rounded(static_cast<long double>(value(fkGroundSpeed)) * 1.852L / 3.6L * 65536.0L));
-  SetInt64(fso::Latitude,
-           ClampToInt64(RoundHalfEven(static_cast<long double>(value(fkLatitude)) *
-                                      42957189152768000.0L / 90.0L)));
-  SetInt64(fso::Longitude,
-           ClampToInt64(RoundHalfEven(static_cast<long double>(value(fkLongitude)) *
-                                      18446744073709551616.0L / 360.0L)));
+  SetInt64(fso::Latitude, ClampToInt64(RoundHalfEven(static_cast<long double>(value(fkLatitude)) *
+                                                     42957189152768000.0L / 90.0L)));
+  SetInt64(fso::Longitude, ClampToInt64(RoundHalfEven(static_cast<long double>(value(fkLongitude)) *
+                                                      18446744073709551616.0L / 360.0L)));
   const std::int16_t fileRate = FileRate();
   if (RateOverridden && fileRate != RateOverrideBase) RateOverridden = false;
   SetInt16(fso::SimRate, RateOverridden ? RateOverride : fileRate);

@@ -63,7 +63,7 @@ struct TFlightParseError {
 
 class TRecordedFlight {
 public:
-  TDateTime StartLocalTime = 0.5;  // simulator local time of day at flight time 0
+  TDateTime StartLocalTime = 0.5;    // simulator local time of day at flight time 0
   std::int32_t UtcOffsetMinutes = 0; // local + offset = UTC
   std::array<std::vector<TKeyPoint>, fkKeyCount> Tracks;
   std::vector<double> StartRequests; // flight times of the "start" marks, seconds

@@ -25,7 +25,8 @@ std::int32_t ClampToInt32(long double x) {
 namespace {
 std::uint64_t LoadUnsigned(const std::uint8_t *bytes, int count) {
   std::uint64_t v = 0;
-  for (int i = count - 1; i >= 0; --i) v = (v << 8) | bytes[i];
+  for (int i = count - 1; i >= 0; --i)
+    v = (v << 8) | bytes[i];
   return v;
 }
 
@@ -73,7 +74,8 @@ std::int64_t FuelSum(const TFuelTanks &tanks) {
 }
 
 std::int32_t ConvertFuel(std::int16_t weight, const TFuelTanks &tanks) {
-  long double kg = static_cast<long double>(FuelSum(tanks)) / 8388608.0L * weight / 256.0L * 0.4536L;
+  long double kg =
+      static_cast<long double>(FuelSum(tanks)) / 8388608.0L * weight / 256.0L * 0.4536L;
   return ClampToInt32(RoundHalfEven(kg));
 }
 
@@ -98,8 +100,7 @@ std::int32_t ConvertVariation(std::int16_t raw) {
 }
 
 std::int32_t ConvertGroundSpeed(std::int32_t raw) {
-  return ClampToInt32(
-      RoundHalfEven(static_cast<long double>(raw) * 3.6L / 1.852L / 65536.0L));
+  return ClampToInt32(RoundHalfEven(static_cast<long double>(raw) * 3.6L / 1.852L / 65536.0L));
 }
 
 double ConvertLatitude(std::int64_t raw) {

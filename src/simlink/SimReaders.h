@@ -25,18 +25,18 @@ class TSimReaders {
 public:
   explicit TSimReaders(TFPCuser &link) : Link(link) {}
 
-  bool ReadCrashIndicator();                // failed read: not crashed
-  std::optional<TSimClock> ReadClock();     // failed read or a byte out of range: nullopt
-  bool ReadSlew();                          // failed read: not slewing
-  std::optional<std::int32_t> ReadIAS();    // knots
-  TBrakeAndEngines ReadBrakeAndEngines();   // failed brake: not set; failed engine: firing
-  bool ReadOnGround();                      // failed read: not on ground
-  std::int32_t ReadRadioAltitude();         // feet; failed read: 0
-  std::int32_t ReadFuelOnBoard();           // kilograms; either read failing: 0
-  double ReadTouchdownVS();                 // ft/min; failed read: 0
-  std::optional<std::int32_t> ReadAltitude(); // feet
-  std::optional<std::int32_t> ReadHeading();  // h, -180 .. +180
-  std::int32_t ReadVariation();             // degrees; failed read: 0
+  bool ReadCrashIndicator();                     // failed read: not crashed
+  std::optional<TSimClock> ReadClock();          // failed read or a byte out of range: nullopt
+  bool ReadSlew();                               // failed read: not slewing
+  std::optional<std::int32_t> ReadIAS();         // knots
+  TBrakeAndEngines ReadBrakeAndEngines();        // failed brake: not set; failed engine: firing
+  bool ReadOnGround();                           // failed read: not on ground
+  std::int32_t ReadRadioAltitude();              // feet; failed read: 0
+  std::int32_t ReadFuelOnBoard();                // kilograms; either read failing: 0
+  double ReadTouchdownVS();                      // ft/min; failed read: 0
+  std::optional<std::int32_t> ReadAltitude();    // feet
+  std::optional<std::int32_t> ReadHeading();     // h, -180 .. +180
+  std::int32_t ReadVariation();                  // degrees; failed read: 0
   std::optional<std::int32_t> ReadGroundSpeed(); // knots
   std::optional<double> ReadLatitude();
   std::optional<double> ReadLongitude();

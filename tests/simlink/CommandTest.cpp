@@ -27,7 +27,10 @@ TEST(Commands, SimulationRateCap) {
     std::int32_t cap;
     std::int16_t simRate; // rate * 256
     bool writes;
-  } cases[] = {{4, 8 * 256, true}, {4, 4 * 256, false}, {4, 128, false}, {4, 5 * 256 - 1, false},
+  } cases[] = {{4, 8 * 256, true},
+               {4, 4 * 256, false},
+               {4, 128, false},
+               {4, 5 * 256 - 1, false},
                {1, 2 * 256, true}};
   for (const auto &c : cases) {
     TScriptedSim sim;
@@ -143,7 +146,8 @@ TEST(Commands, SimMessageCodePageAndCut) {
   EXPECT_EQ(SimMessageBytes(std::string(200, 'x')), std::string(127, 'x') + '\0');
   // Cut after the conversion: 127 single-byte characters, not 127 UTF-8 bytes.
   std::string accents;
-  for (int i = 0; i < 130; ++i) accents += "\xC3\xA9"; // U+00E9
+  for (int i = 0; i < 130; ++i)
+    accents += "\xC3\xA9"; // U+00E9
   EXPECT_EQ(SimMessageBytes(accents), std::string(127, '\xE9') + '\0');
   EXPECT_EQ(SimMessageBytes("Praha \xE2\x82\xAC \xE6\x97\xA5"), std::string("Praha \x80 ?") + '\0');
 

@@ -11,9 +11,10 @@
 TEST(SimConversions, RoundHalfEvenAndTruncation) {
   const struct {
     long double x, rounded;
-  } cases[] = {{2.5L, 2}, {3.5L, 4}, {-2.5L, -2}, {-3.5L, -4}, {0.5L, 0},
-               {1.5L, 2}, {2.4999L, 2}, {2.5001L, 3}, {-0.4L, 0}, {303.8765625L, 304}};
-  for (const auto &c : cases) EXPECT_EQ(RoundHalfEven(c.x), c.rounded) << static_cast<double>(c.x);
+  } cases[] = {{2.5L, 2}, {3.5L, 4},    {-2.5L, -2},  {-3.5L, -4}, {0.5L, 0},
+               {1.5L, 2}, {2.4999L, 2}, {2.5001L, 3}, {-0.4L, 0},  {303.8765625L, 304}};
+  for (const auto &c : cases)
+    EXPECT_EQ(RoundHalfEven(c.x), c.rounded) << static_cast<double>(c.x);
 
   EXPECT_EQ(ConvertIAS(55 * 128), 55);
   EXPECT_EQ(ConvertIAS(55 * 128 + 64), 56); // 55.5 -> 56
@@ -39,7 +40,8 @@ TEST(SimConversions, FuelIsAnExact64BitSum) {
   EXPECT_EQ(FuelSum(big), 18014396353609730LL);
   // Values no simulator gives wrap like a 64-bit register; the kilograms saturate, no UB.
   TFuelTanks huge{};
-  for (auto &t : huge) t = {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max()};
+  for (auto &t : huge)
+    t = {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max()};
   EXPECT_EQ(ConvertFuel(32767, huge), std::numeric_limits<std::int32_t>::min())
       << "the wrapped sum is negative";
 }

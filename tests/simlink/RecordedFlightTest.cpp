@@ -28,8 +28,8 @@ std::unique_ptr<TRecordedFlightSource> Source(const std::string &text, double sp
 TFlightData Replay(const std::string &name, bool start = false) {
   TRecordedFlight flight;
   TFlightParseError error;
-  EXPECT_TRUE(TRecordedFlight::Load(std::string(ORBILOG_SOURCE_DIR "/data/flights/") + name,
-                                    flight, error))
+  EXPECT_TRUE(
+      TRecordedFlight::Load(std::string(ORBILOG_SOURCE_DIR "/data/flights/") + name, flight, error))
       << name << ": " << error.Text();
   const std::vector<double> marks = flight.StartRequests;
   auto owned = std::make_unique<TRecordedFlightSource>(std::move(flight), 0.0);
@@ -65,14 +65,16 @@ TEST(FlightFile, ErrorsSayWhatAndWhere) {
       {"orbilog-flight 1\n0:00:00 lat=5O\n", 2, 13, "expected a number for \"lat\""},
       {"orbilog-flight 1\n0:00:00 brake=2\n", 2, 15, "expected 0 or 1 for \"brake\""},
       {"orbilog-flight 1\n0:00:00 lat=91\n", 2, 13, "\"lat\" out of range"},
-      {"orbilog-flight 1\n0:01:00 ias=1\n0:00:30 ias=2\n", 3, 1, "flight times must not go backwards"},
+      {"orbilog-flight 1\n0:01:00 ias=1\n0:00:30 ias=2\n", 3, 1,
+       "flight times must not go backwards"},
       {"orbilog-flight 1\n0:61:00 ias=1\n", 2, 1,
        "expected a flight time [h:]mm:ss or a directive, found \"0:61:00\""},
       {"orbilog-flight 1\n0:00:00 ias=1\nlocal-time 10:00:00\n", 3, 1,
        "\"local-time\" must come before the first keyframe"},
       {"orbilog-flight 1\nlocal-time 25:00:00\n", 2, 12, "expected a time of day hh:mm:ss"},
       {"orbilog-flight 1\nfail wings 0:00 0:10\n0:00 ias=1\n", 2, 6, "unknown reader \"wings\""},
-      {"orbilog-flight 1\nfail ias 0:10 0:05\n", 2, 15, "the end of a failure must follow its start"},
+      {"orbilog-flight 1\nfail ias 0:10 0:05\n", 2, 15,
+       "the end of a failure must follow its start"},
       {"orbilog-flight 1\n", 2, 1, "the file has no keyframe"},
       {"orbilog-flight 1\n0:00:00 ias\n", 2, 9, "expected key=value or \"start\", found \"ias\""},
   };
@@ -91,11 +93,10 @@ TEST(FlightFile, ErrorsSayWhatAndWhere) {
 }
 
 TEST(FlightFile, KeyframesInterpolateOrHold) {
-  TRecordedFlight f = ParseOk(std::string(kHeader) +
-                              "0:00:00 ias=100 hdg=350 brake=1 # comment\n"
-                              "0:00:10 ias=200 hdg=10 brake=0 start\n"
-                              "0:00:10 ias=50\n"
-                              "1:00 tdvs=-120\n");
+  TRecordedFlight f = ParseOk(std::string(kHeader) + "0:00:00 ias=100 hdg=350 brake=1 # comment\n"
+                                                     "0:00:10 ias=200 hdg=10 brake=0 start\n"
+                                                     "0:00:10 ias=50\n"
+                                                     "1:00 tdvs=-120\n");
   EXPECT_DOUBLE_EQ(f.ValueAt(fkIAS, 5.0), 150.0);
   EXPECT_DOUBLE_EQ(f.ValueAt(fkIAS, 10.0), 50.0) << "a later keyframe at the same time wins";
   EXPECT_DOUBLE_EQ(f.ValueAt(fkIAS, 500.0), 50.0) << "held after the last keyframe";
@@ -139,7 +140,8 @@ TEST(RecordedSource, EncodingsReadBackThroughTheReaders) {
   EXPECT_TRUE(r.ReadOnGround());
 
   // 100 cycles later (speed 0: 100 ms each) the clock and the radio altitude have moved on.
-  for (int i = 0; i < 100; ++i) r.ReadCrashIndicator();
+  for (int i = 0; i < 100; ++i)
+    r.ReadCrashIndicator();
   EXPECT_EQ(source->Cycle(), 101);
   EXPECT_DOUBLE_EQ(source->FlightTime(), 10.0);
   EXPECT_TRUE(source->Finished());
@@ -151,7 +153,8 @@ TEST(RecordedSource, SpeedSetsTheFlightTimePerCycle) {
   auto fast = Source(std::string(kHeader) + "0:00:00 ias=0\n0:01:00 ias=60\n", 20.0);
   ASSERT_TRUE(fast->IpcOpen(0));
   TSimReaders r(*fast);
-  for (int i = 0; i < 11; ++i) r.ReadCrashIndicator();
+  for (int i = 0; i < 11; ++i)
+    r.ReadCrashIndicator();
   EXPECT_DOUBLE_EQ(fast->FlightTime(), 20.0); // 10 steps of 2 s
   EXPECT_EQ(*r.ReadIAS(), 20);
   EXPECT_EQ(fast->CyclePauseMs(), 100);
@@ -171,17 +174,20 @@ TEST(RecordedSource, RemembersWrites) {
   ASSERT_TRUE(source->IpcWrite(fso::ClockSet, 3, clock) && source->IpcProcess());
   EXPECT_EQ(r.ReadClock()->Zulu, EncodeTime(17, 5, 30));
   EXPECT_EQ(r.ReadClock()->Local, EncodeTime(19, 5, 30));
-  for (int i = 0; i < 10; ++i) r.ReadCrashIndicator();
+  for (int i = 0; i < 10; ++i)
+    r.ReadCrashIndicator();
   EXPECT_EQ(r.ReadClock()->Local, EncodeTime(19, 5, 31));
 
   // The rate cap holds until the recording changes the rate.
   const std::int16_t four = 4 * 256;
   ASSERT_TRUE(source->IpcWrite(fso::SimRate, 2, &four) && source->IpcProcess());
   std::int16_t rate = 0;
-  for (int i = 0; i < 50; ++i) r.ReadCrashIndicator();
+  for (int i = 0; i < 50; ++i)
+    r.ReadCrashIndicator();
   ASSERT_TRUE(source->IpcRead(fso::SimRate, 2, &rate) && source->IpcProcess());
   EXPECT_EQ(rate, 4 * 256);
-  for (int i = 0; i < 50; ++i) r.ReadCrashIndicator();
+  for (int i = 0; i < 50; ++i)
+    r.ReadCrashIndicator();
   ASSERT_TRUE(source->IpcRead(fso::SimRate, 2, &rate) && source->IpcProcess());
   EXPECT_EQ(rate, 16 * 256);
 
@@ -196,7 +202,8 @@ TEST(RecordedSource, RemembersWrites) {
 }
 
 TEST(RecordedSource, ReadFailuresPerReaderAndCycle) {
-  auto source = Source(std::string(kHeader) + "fail ias 0:00:01 0:00:02\n0:00:00 ias=100 ground=1\n0:00:05 ias=100\n");
+  auto source = Source(std::string(kHeader) +
+                       "fail ias 0:00:01 0:00:02\n0:00:00 ias=100 ground=1\n0:00:05 ias=100\n");
   source->FailReads(srOnGround, 3, 4);
   ASSERT_TRUE(source->IpcOpen(0));
   TSimReaders r(*source);
@@ -248,8 +255,8 @@ TEST(RecordedSource, BundledFixtureFlights) {
 
 TEST(SimulatorLinkFactory, PicksTheProvider) {
   std::string error;
-  auto link = CreateSimulatorLink("recorded", ORBILOG_SOURCE_DIR "/data/flights/sample.flight", 20.0,
-                                  error);
+  auto link = CreateSimulatorLink("recorded", ORBILOG_SOURCE_DIR "/data/flights/sample.flight",
+                                  20.0, error);
   ASSERT_TRUE(link) << error;
   EXPECT_TRUE(error.empty());
   EXPECT_FALSE(CreateSimulatorLink("recorded", "/nonexistent.flight", 1.0, error));

@@ -15,7 +15,8 @@
 // Smallest raw radio altitude that reads as the given whole feet.
 inline std::int32_t RadioRaw(std::int32_t feet) {
   auto raw = static_cast<std::int32_t>(static_cast<long double>(feet) * 0.3048L * 65536.0L) - 2;
-  while (ConvertRadioAltitude(raw) < feet) ++raw;
+  while (ConvertRadioAltitude(raw) < feet)
+    ++raw;
   return raw;
 }
 

@@ -45,7 +45,12 @@ TEST(FSThread, ConnectRetriesUntilTheLinkOpens) {
   TFlightData data;
   thread->GetFlightData(data);
   EXPECT_EQ(data.Phase, fpNotConnected);
-  EXPECT_TRUE(WaitUntil([&] { thread->GetFlightData(data); return data.Phase == fpPreFlight; }, 10s));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        thread->GetFlightData(data);
+        return data.Phase == fpPreFlight;
+      },
+      10s));
   thread->Terminate();
   ASSERT_TRUE(thread->WaitFor(5s));
   EXPECT_EQ(link->OpenAttempts(), 3);
@@ -80,7 +85,8 @@ TEST(FSThread, FreesItselfWhenTheOwnerLetsGo) {
 TEST(FSThread, PlaysTheSampleFlight) {
   TRecordedFlight flight;
   TFlightParseError error;
-  ASSERT_TRUE(TRecordedFlight::Load(ORBILOG_SOURCE_DIR "/data/flights/sample.flight", flight, error))
+  ASSERT_TRUE(
+      TRecordedFlight::Load(ORBILOG_SOURCE_DIR "/data/flights/sample.flight", flight, error))
       << error.Text();
   auto owned = std::make_unique<TRecordedFlightSource>(std::move(flight), 0.0);
   TRecordedFlightSource *source = owned.get();
@@ -119,6 +125,7 @@ TEST(FSThread, PlaysTheSampleFlight) {
   EXPECT_GT(data.TakeoffSpeed, 55);
   EXPECT_LT(GreatCircleDistance(data.Latitude, data.Longitude, 48.1103, 16.5697), 2.0);
   int messages = 0;
-  for (const TLinkWrite &w : source->Writes()) messages += w.Offset == fso::MessageText;
+  for (const TLinkWrite &w : source->Writes())
+    messages += w.Offset == fso::MessageText;
   EXPECT_EQ(messages, 4);
 }

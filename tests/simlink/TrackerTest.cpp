@@ -19,32 +19,77 @@ struct TRuleCase {
 
 TEST(PhaseMachine, RulesAndBoundaries) {
   const std::vector<TRuleCase> cases = {
-      {"brake released, engines off", fpBoarding, [](TScriptedSim &s) { s.Brake(false); }, fpBoarding},
+      {"brake released, engines off", fpBoarding, [](TScriptedSim &s) { s.Brake(false); },
+       fpBoarding},
       {"brake released, engine 2 on", fpBoarding,
-       [](TScriptedSim &s) { s.Brake(false); s.Engines(false, true); }, fpTaxiOut},
-      {"engine on, brake still set", fpBoarding, [](TScriptedSim &s) { s.Engines(true, false); }, fpBoarding},
-      {"airborne at 55 kt", fpTaxiOut, [](TScriptedSim &s) { s.Ground(false); s.IAS(55); }, fpTaxiOut},
-      {"airborne at 56 kt", fpTaxiOut, [](TScriptedSim &s) { s.Ground(false); s.IAS(56); }, fpInitialClimb},
+       [](TScriptedSim &s) {
+         s.Brake(false);
+         s.Engines(false, true);
+       },
+       fpTaxiOut},
+      {"engine on, brake still set", fpBoarding, [](TScriptedSim &s) { s.Engines(true, false); },
+       fpBoarding},
+      {"airborne at 55 kt", fpTaxiOut,
+       [](TScriptedSim &s) {
+         s.Ground(false);
+         s.IAS(55);
+       },
+       fpTaxiOut},
+      {"airborne at 56 kt", fpTaxiOut,
+       [](TScriptedSim &s) {
+         s.Ground(false);
+         s.IAS(56);
+       },
+       fpInitialClimb},
       {"fast on the ground", fpTaxiOut, [](TScriptedSim &s) { s.IAS(150); }, fpTaxiOut},
-      {"1000 ft after take-off", fpInitialClimb, [](TScriptedSim &s) { s.Radio(1000); }, fpInitialClimb},
+      {"1000 ft after take-off", fpInitialClimb, [](TScriptedSim &s) { s.Radio(1000); },
+       fpInitialClimb},
       {"1001 ft after take-off", fpInitialClimb, [](TScriptedSim &s) { s.Radio(1001); }, fpEnroute},
       {"1000 ft enroute", fpEnroute, [](TScriptedSim &s) { s.Radio(1000); }, fpEnroute},
       {"999 ft enroute", fpEnroute, [](TScriptedSim &s) { s.Radio(999); }, fpLanding},
       {"1000 ft landing", fpLanding, [](TScriptedSim &s) { s.Radio(1000); }, fpLanding},
       {"1001 ft landing", fpLanding, [](TScriptedSim &s) { s.Radio(1001); }, fpEnroute},
-      {"touchdown", fpLanding, [](TScriptedSim &s) { s.Radio(0); s.Ground(true); }, fpTaxiIn},
+      {"touchdown", fpLanding,
+       [](TScriptedSim &s) {
+         s.Radio(0);
+         s.Ground(true);
+       },
+       fpTaxiIn},
       {"brake set, engine 1 running", fpTaxiIn,
-       [](TScriptedSim &s) { s.Brake(true); s.Engines(true, false); }, fpTaxiIn},
+       [](TScriptedSim &s) {
+         s.Brake(true);
+         s.Engines(true, false);
+       },
+       fpTaxiIn},
       {"brake set, engines off", fpTaxiIn,
-       [](TScriptedSim &s) { s.Brake(true); s.Engines(false, false); }, fpDeboarding},
+       [](TScriptedSim &s) {
+         s.Brake(true);
+         s.Engines(false, false);
+       },
+       fpDeboarding},
       {"anything after on block", fpDeboarding,
-       [](TScriptedSim &s) { s.Brake(false); s.Engines(true, true); s.Ground(false); s.Radio(5000); },
+       [](TScriptedSim &s) {
+         s.Brake(false);
+         s.Engines(true, true);
+         s.Ground(false);
+         s.Radio(5000);
+       },
        fpDeboarding},
       // At most one transition per cycle, even when the next rule's condition already holds.
       {"take-off straight to 2000 ft", fpTaxiOut,
-       [](TScriptedSim &s) { s.Ground(false); s.IAS(150); s.Radio(2000); }, fpInitialClimb},
+       [](TScriptedSim &s) {
+         s.Ground(false);
+         s.IAS(150);
+         s.Radio(2000);
+       },
+       fpInitialClimb},
       {"touchdown with brake set and engines off", fpLanding,
-       [](TScriptedSim &s) { s.Radio(0); s.Ground(true); s.Brake(true); s.Engines(false, false); },
+       [](TScriptedSim &s) {
+         s.Radio(0);
+         s.Ground(true);
+         s.Brake(true);
+         s.Engines(false, false);
+       },
        fpTaxiIn},
   };
   for (const TRuleCase &c : cases) {

@@ -103,11 +103,21 @@ std::string Times(TDateTime local, TDateTime zulu) {
 
 const char *StageName(TFlightPhase phase, const TFlightData &d, const TStagePointData *&stage) {
   switch (phase) {
-  case fpTaxiOut: stage = &d.StageOut; return "OUT";
-  case fpInitialClimb: stage = &d.StageOff; return "OFF";
-  case fpTaxiIn: stage = &d.StageOn; return "ON";
-  case fpDeboarding: stage = &d.StageIn; return "IN";
-  default: stage = nullptr; return nullptr;
+  case fpTaxiOut:
+    stage = &d.StageOut;
+    return "OUT";
+  case fpInitialClimb:
+    stage = &d.StageOff;
+    return "OFF";
+  case fpTaxiIn:
+    stage = &d.StageOn;
+    return "ON";
+  case fpDeboarding:
+    stage = &d.StageIn;
+    return "IN";
+  default:
+    stage = nullptr;
+    return nullptr;
   }
 }
 
@@ -119,18 +129,24 @@ struct TOptions {
 };
 
 bool ParseMessages(std::string_view list, bool (&messages)[4]) {
-  for (bool &m : messages) m = false;
+  for (bool &m : messages)
+    m = false;
   if (list == "none") return true;
   std::size_t pos = 0;
   while (pos <= list.size()) {
     std::size_t comma = list.find(',', pos);
     if (comma == std::string_view::npos) comma = list.size();
     std::string_view item = list.substr(pos, comma - pos);
-    if (item == "out") messages[0] = true;
-    else if (item == "off") messages[1] = true;
-    else if (item == "on") messages[2] = true;
-    else if (item == "in") messages[3] = true;
-    else return false;
+    if (item == "out")
+      messages[0] = true;
+    else if (item == "off")
+      messages[1] = true;
+    else if (item == "on")
+      messages[2] = true;
+    else if (item == "in")
+      messages[3] = true;
+    else
+      return false;
     pos = comma + 1;
   }
   return true;
@@ -189,7 +205,8 @@ int main(int argc, char **argv) {
   thread->SetStageMessages(options.Messages[0], options.Messages[1], options.Messages[2],
                            options.Messages[3]);
   if (options.Start) thread->RequestStartFlight();
-  while (!thread->Connect()) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  while (!thread->Connect())
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
   const std::vector<double> &startMarks = source.Flight().StartRequests;
   std::size_t nextStart = 0;
@@ -230,12 +247,14 @@ int main(int argc, char **argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(source.CyclePauseMs()));
   }
 
-  std::cout << "FINAL phase=" << static_cast<int>(data.Phase) << " crashed=" << (data.Crashed ? 1 : 0)
-            << " ias=" << FormatDecimalStd(data.IAS) << " alt=" << FormatDecimalStd(data.Altitude)
+  std::cout << "FINAL phase=" << static_cast<int>(data.Phase)
+            << " crashed=" << (data.Crashed ? 1 : 0) << " ias=" << FormatDecimalStd(data.IAS)
+            << " alt=" << FormatDecimalStd(data.Altitude)
             << " gs=" << FormatDecimalStd(data.GroundSpeed)
             << " hdg_true=" << FormatDecimalStd(data.HeadingTrue)
             << " hdg_mag=" << FormatDecimalStd(data.HeadingMag)
-            << " lat=" << FormatDecimalStd(data.Latitude) << " lon=" << FormatDecimalStd(data.Longitude)
+            << " lat=" << FormatDecimalStd(data.Latitude)
+            << " lon=" << FormatDecimalStd(data.Longitude)
             << " takeoff=" << FormatDecimalStd(data.TakeoffSpeed)
             << " landing=" << FormatDecimalStd(data.LandingSpeed)
             << " tdvs=" << FormatDecimalStd(data.TouchdownVS) << '\n';
