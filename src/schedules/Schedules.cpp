@@ -346,6 +346,7 @@ bool TSchedules::FillFromSections(const TTextSection &flights, const TTextSectio
   QStringList warnings;
   QHash<QString, int> airportRows, typeRows; // first row of each key, as a scan would find it
   using F = TFlightsCol;
+  t.Flights.Reserve(static_cast<int>(flights.Rows.size()));
 
   for (std::size_t r = 0; r < flights.Rows.size(); ++r) {
     const QStringList &v = flights.Rows[r];

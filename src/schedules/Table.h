@@ -33,6 +33,8 @@ public:
 
   // Removes every row; the columns stay.
   void Clear();
+  // Room for this many rows in all, so that appending them does not move the values again.
+  void Reserve(int rows) { m_cells.reserve(static_cast<std::size_t>(rows) * m_columns.size()); }
   // Appends a row with every value empty and returns its index.
   int AppendRow();
 

@@ -26,11 +26,11 @@ QString DecodeTimetableText(const QByteArray &document) {
 
 QStringList SplitTimetableLine(QStringView line) {
   QStringList values;
-  QString value;
-  qsizetype i = 0;
+  values.reserve(line.count(u'\t') + 1);
   const qsizetype n = line.size();
+  qsizetype i = 0;
   while (true) {
-    value.clear();
+    QString value;
     if (i < n && line[i] == u'"') {
       ++i;
       while (i < n) {
@@ -49,8 +49,13 @@ QStringList SplitTimetableLine(QStringView line) {
     // Unquoted value, or whatever follows a closing quote, up to the next TAB.
     const qsizetype start = i;
     while (i < n && line[i] != u'\t') ++i;
-    value += line.sliced(start, i - start);
-    values.append(value.size() > kDocumentValueWidth ? value.left(kDocumentValueWidth) : value);
+    const QStringView rest = line.sliced(start, i - start);
+    if (value.isEmpty())
+      value = rest.left(kDocumentValueWidth).toString();
+    else
+      value += rest;
+    if (value.size() > kDocumentValueWidth) value.truncate(kDocumentValueWidth);
+    values.append(std::move(value));
     if (i >= n) break;
     ++i; // the TAB; a line ending with one ends with an empty value
   }
