@@ -6,7 +6,9 @@
 #include <QSaveFile>
 #include <httplib.h>
 
+#include <atomic>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <iostream>
@@ -110,15 +112,21 @@ int Serve(TSiteStore &store, TSiteConfig config, const std::string &bind, int po
   const std::string host = bind.find(':') != std::string::npos ? "[" + bind + "]" : bind;
   std::cout << "orbilog-site listening on http://" << host << ":" << port << "/" << std::endl;
 
-  std::thread listener([&server] { server.listen_after_bind(); });
-  std::thread stopper([&server, stopSignals] {
+  std::atomic<bool> listenerDone{false};
+  std::thread listener([&server, &listenerDone] {
+    server.listen_after_bind();
+    listenerDone = true;
+  });
+  std::thread stopper([&server, &listenerDone, stopSignals] {
     int signal = 0;
     sigwait(&stopSignals, &signal);
-    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // A stop before the listener runs would be lost: wait until it runs (or has ended).
+    while (!listenerDone && !server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     server.stop();
   });
   listener.join();
-  // The listener only ends through the stopper; it has already run.
+  // When listening ended by itself (an error), wake the stopper so that it ends too.
+  pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();
   return 0;
 }
