@@ -354,6 +354,7 @@ public:
     Workflow = std::make_unique<TMainWorkflow>(
         View, Dialogs, Clock, ProgramFolder, Link,
         [this](QString &error) -> std::unique_ptr<ISimulatorLink> {
+          if (LinkFactory) return LinkFactory(error);
           ++Sim.Created;
           if (!LinkError.isEmpty()) {
             error = LinkError;
@@ -431,6 +432,7 @@ public:
   TManualClock Clock;
   TSimLinkState Sim;
   QString LinkError;
+  TSimulatorLinkFactory LinkFactory; // set: used instead of the scripted link
   TLinkSettings Link;
   TWorkflowTuning Tuning;
   TLivePosition Position;

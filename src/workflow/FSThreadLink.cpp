@@ -1,0 +1,45 @@
+#include "workflow/FSThreadLink.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "model/ACARSUtils.h"
+#include "simlink/FSConnector.h"
+#include "simlink/SimulatorLink.h"
+
+TFSThreadLink::TFSThreadLink(std::shared_ptr<TFSThread> thread) : Thread(std::move(thread)) {}
+
+void TFSThreadLink::GetFlightData(TFlightData &target) { Thread->GetFlightData(target); }
+void TFSThreadLink::RequestStartFlight() { Thread->RequestStartFlight(); }
+void TFSThreadLink::RequestReset() { Thread->RequestReset(); }
+void TFSThreadLink::RequestPause() { Thread->RequestPause(); }
+void TFSThreadLink::SetSimTime(TDateTime localTime) { Thread->SetSimTime(localTime); }
+void TFSThreadLink::SetMaxSimRate(std::int32_t rate) { Thread->SetMaxSimRate(rate); }
+void TFSThreadLink::SetStageMessages(bool out, bool off, bool on, bool in) {
+  Thread->SetStageMessages(out, off, on, in);
+}
+void TFSThreadLink::Terminate() { Thread->Terminate(); }
+
+TSimulatorLinkFactory MakeSimulatorLinkFactory(const TLinkSettings &link,
+                                               const QString &programFolder) {
+  const QString flight = QDir::isAbsolutePath(link.RecordedFlight)
+                             ? link.RecordedFlight
+                             : programFolder + link.RecordedFlight;
+  return [source = link.SimulatorSource, flight,
+          speed = link.ReplaySpeed](QString &error) -> std::unique_ptr<ISimulatorLink> {
+    std::string reason;
+    std::unique_ptr<TFPCuser> provider = CreateSimulatorLink(
+        source.toStdString(), QFile::encodeName(flight).toStdString(), speed, reason);
+    if (!provider) {
+      error = QString::fromStdString(reason);
+      return nullptr;
+    }
+    std::shared_ptr<TFSThread> thread = TFSThread::Create(
+        std::move(provider), [](TDateTime t) { return FormatLongTime(t).toStdString(); });
+    if (!thread->Start()) {
+      error = QStringLiteral("the polling thread could not start");
+      return nullptr;
+    }
+    return std::make_unique<TFSThreadLink>(std::move(thread));
+  };
+}

@@ -1,0 +1,139 @@
+// The real simulator link behind the workflow: the factory over the settings' provider, and a
+// whole recorded flight stepped cycle by cycle through the real polling thread and phase
+// detection, from the start button to the filed report, as the loopback web site sees it.
+#include "WorkflowHarness.h"
+
+#include <QXmlStreamReader>
+#include <set>
+
+#include "simlink/FSConnector.h"
+#include "simlink/RecordedFlight.h"
+#include "workflow/FSThreadLink.h"
+#include "workflow/PirepValues.h"
+
+namespace {
+
+const char *const kSampleFlight = ORBILOG_SOURCE_DIR "/data/flights/sample.flight";
+
+// True when the file is well-formed XML.
+bool WellFormed(const QString &fileName, QString &error) {
+  QFile f(fileName);
+  if (!f.open(QIODevice::ReadOnly)) {
+    error = f.errorString();
+    return false;
+  }
+  QXmlStreamReader xml(&f);
+  while (!xml.atEnd()) xml.readNext();
+  error = xml.errorString();
+  return !xml.hasError();
+}
+
+} // namespace
+
+TEST(FSThreadLink, FactoryRefusesAnUnusableSource) {
+  TLinkSettings link;
+  link.SimulatorSource = QStringLiteral("nonsense");
+  QString error;
+  EXPECT_EQ(MakeSimulatorLinkFactory(link, QStringLiteral("/tmp/"))(error), nullptr);
+  EXPECT_TRUE(error.contains(QStringLiteral("nonsense")));
+  link.SimulatorSource = QStringLiteral("recorded");
+  link.RecordedFlight = QStringLiteral("no/such.flight");
+  error.clear();
+  EXPECT_EQ(MakeSimulatorLinkFactory(link, QStringLiteral("/tmp/"))(error), nullptr);
+  EXPECT_TRUE(error.contains(QStringLiteral("no/such.flight")));
+}
+
+TEST(FSThreadLink, FactoryStartsAThreadOverTheRecordedFlight) {
+  TLinkSettings link;
+  link.SimulatorSource = QStringLiteral("recorded");
+  link.RecordedFlight = QStringLiteral("data/flights/sample.flight"); // relative: program folder
+  link.ReplaySpeed = 1.0;
+  QString error;
+  std::unique_ptr<ISimulatorLink> sim =
+      MakeSimulatorLinkFactory(link, QStringLiteral(ORBILOG_SOURCE_DIR "/"))(error);
+  ASSERT_NE(sim, nullptr) << error.toStdString();
+  TFlightData data;
+  for (int i = 0; i < 500 && data.Phase != fpPreFlight; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    sim->GetFlightData(data);
+  }
+  EXPECT_EQ(data.Phase, fpPreFlight);
+  EXPECT_NEAR(data.Latitude, 50.1062, 1e-6);
+  sim->Terminate();
+}
+
+TEST(FSThreadLink, RecordedFlightFromStartToFiledReport) {
+  TRecordedFlight recording;
+  TFlightParseError parseError;
+  ASSERT_TRUE(TRecordedFlight::Load(kSampleFlight, recording, parseError)) << parseError.Text();
+  auto source = std::make_unique<TRecordedFlightSource>(recording, 0.0);
+  TRecordedFlightSource *played = source.get();
+  std::shared_ptr<TFSThread> thread = TFSThread::Create(std::move(source), {});
+  ASSERT_TRUE(thread->Connect());
+
+  TWorkflowHarness h;
+  h.LinkFactory = [thread](QString &) { return std::make_unique<TFSThreadLink>(thread); };
+  h.Dialogs.PirepComment = QStringLiteral("Smooth & calm");
+  TMainWorkflow &w = h.Started();
+  w.btnSchedulesClick();
+  ASSERT_EQ(w.CurrentFlight.FlightID, 1204);
+
+  bool started = false, ended = false;
+  std::set<QString> statuses;
+  TFlightData atEnd;
+  for (int cycle = 1; cycle < 200000 && !ended; ++cycle) {
+    ASSERT_TRUE(thread->RunCycle());
+    h.Clock.Advance(100);
+    w.tmrRefreshTimer();
+    if (!started && played->FlightTime() >= 120.0) {
+      w.btnStartFlightClick();
+      ASSERT_TRUE(h.View.DataSend) << h.Dialogs.Log.back().toStdString();
+      started = true;
+    }
+    if (h.View.DataSend && cycle % 300 == 0) w.tmrDataSendTimer(); // every 30 s
+    if (started && h.View.ButtonEnabled(TMainButton::EndFlight) && played->Finished()) {
+      atEnd = w.FlightData;
+      w.btnEndFlightClick();
+      ended = true;
+    }
+  }
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(h.Dialogs.Messages(), std::vector<QString>{QStringLiteral(
+                                      "Flight report sent. Application will now prepare for new "
+                                      "flight.")});
+
+  const std::vector<QString> actions = h.Site.Actions();
+  ASSERT_GE(actions.size(), 6u);
+  EXPECT_EQ(actions[0], QStringLiteral("delete"));
+  EXPECT_EQ(actions[1], QStringLiteral("insert"));
+  EXPECT_EQ(actions[actions.size() - 2], QStringLiteral("pirep"));
+  EXPECT_EQ(actions.back(), QStringLiteral("delete"));
+  const auto requests = h.Site.Taken();
+  for (std::size_t i = 2; i + 2 < requests.size(); ++i) {
+    ASSERT_EQ(actions[i], QStringLiteral("change"));
+    statuses.insert(TLoopbackSite::Value(requests[i], "flightstatus"));
+  }
+  EXPECT_EQ(statuses, (std::set<QString>{QString(), QStringLiteral("boarding"),
+                                         QStringLiteral("rolling"), QStringLiteral("enroute"),
+                                         QStringLiteral("deboarding")}));
+  const TFormPairs &pirep = requests[requests.size() - 2];
+  EXPECT_EQ(TLoopbackSite::Value(pirep, "hours"),
+            FormatDecimal(BlockTimeHours(atEnd.StageOut.ZuluTime, atEnd.StageIn.ZuluTime)));
+  EXPECT_EQ(TLoopbackSite::Value(pirep, "hours"), QStringLiteral("1"));
+  EXPECT_EQ(TLoopbackSite::Value(pirep, "starttime"), PirepClockText(atEnd.StageOut.LocalTime));
+  EXPECT_EQ(TLoopbackSite::Value(pirep, "comments"), QStringLiteral("Smooth  calm"));
+
+  QString error;
+  EXPECT_TRUE(WellFormed(h.ProgramFolder + QStringLiteral("logbook.xml"), error))
+      << error.toStdString();
+  EXPECT_TRUE(WellFormed(h.ProgramFolder + QStringLiteral("LoggedRoute_2012_03_05_1204.kml"), error))
+      << error.toStdString();
+  EXPECT_EQ(w.LastFiledICAO, QStringLiteral("LOWW"));
+  EXPECT_EQ(w.CurrentFlight.FlightID, 0);
+
+  // The reset reaches the thread on its next cycle.
+  ASSERT_TRUE(thread->RunCycle());
+  w.tmrRefreshTimer();
+  EXPECT_EQ(w.FlightData.Phase, fpPreFlight);
+  EXPECT_EQ(h.View.Label(TMainLabel::OUTzulu), QString());
+}
