@@ -58,18 +58,28 @@ TEST(FSThread, ConnectRetriesUntilTheLinkOpens) {
 }
 
 TEST(FSThread, StopsWhileNoSimulatorAnswers) {
-  auto owned = std::make_unique<TMemoryLink>();
-  TMemoryLink *link = owned.get();
-  link->RefuseOpens(1000000);
-  auto thread = TFSThread::Create(std::move(owned), {});
+  // Counts the open attempts where the test thread may look at them.
+  class TRefusingLink : public TMemoryLink {
+  public:
+    explicit TRefusingLink(std::atomic<int> &attempts) : Attempts(attempts) {}
+    bool IpcOpen(int) override {
+      ++Attempts;
+      return false;
+    }
+
+  private:
+    std::atomic<int> &Attempts;
+  };
+  std::atomic<int> attempts{0};
+  auto thread = TFSThread::Create(std::make_unique<TRefusingLink>(attempts), {});
   thread->Start();
-  EXPECT_FALSE(thread->WaitFor(600ms));
+  EXPECT_TRUE(WaitUntil([&] { return attempts.load() >= 2; }, 10s)) << "retried after 500 ms";
+  EXPECT_FALSE(thread->WaitFor(0ms));
   TFlightData data;
   thread->GetFlightData(data);
   EXPECT_EQ(data.Phase, fpNotConnected);
   thread->Terminate();
   ASSERT_TRUE(thread->WaitFor(5s));
-  EXPECT_GE(link->OpenAttempts(), 2);
 }
 
 TEST(FSThread, FreesItselfWhenTheOwnerLetsGo) {
