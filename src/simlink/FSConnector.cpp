@@ -22,7 +22,12 @@ TFSThread::~TFSThread() {
 }
 
 bool TFSThread::Start() {
-  if (Connected || Started.exchange(true)) return false;
+  if (Started.exchange(true)) return false;
+  // Connected is only read once no body can be writing it: this call is the first to start.
+  if (Connected) {
+    Started = false;
+    return false;
+  }
   std::shared_ptr<TFSThread> self = shared_from_this();
   try {
     std::thread([self] { self->Execute(); }).detach();
