@@ -1,0 +1,118 @@
+// Every input the fuzzers ever found a fault with (fuzz/regressions/<target>/), and their seeds,
+// fed to the real parser of that target: each must be parsed or refused with a reason, never
+// crash. Under the sanitizer build this also catches the undefined behaviour the fuzzers saw.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <map>
+
+#include "platform/Platform.h"
+#include "schedules/Schedules.h"
+#include "settings/Options.h"
+#include "settings/SettingsFile.h"
+#include "simlink/FSOffsets.h"
+#include "simlink/RecordedFlight.h"
+#include "web/Login.h"
+
+namespace {
+
+// Feeds one input to the parser; returns what is wrong (empty when all is well).
+using TFeed = std::function<std::string(const QByteArray &input, const QString &scratchFolder)>;
+
+QString WriteScratch(const QString &folder, const QString &name, const QByteArray &input) {
+  const QString path = folder + QLatin1Char('/') + name;
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(input);
+  return path;
+}
+
+const std::map<QString, TFeed> &Feeds() {
+  static const std::map<QString, TFeed> feeds = {
+      {QStringLiteral("timetable"),
+       [](const QByteArray &input, const QString &) -> std::string {
+         TSchedules store(QStringLiteral("unused.dat"));
+         if (!store.ImportCsv(input) && store.LastError().isEmpty()) return "refused without a reason";
+         return {};
+       }},
+      {QStringLiteral("store"),
+       [](const QByteArray &input, const QString &folder) -> std::string {
+         TSchedules store(WriteScratch(folder, QStringLiteral("flight_schedules.dat"), input));
+         (void)store.ReadFileDigest();
+         if (!store.LoadFromFile() && store.LastError().isEmpty()) return "refused without a reason";
+         return {};
+       }},
+      {QStringLiteral("login"),
+       [](const QByteArray &input, const QString &) -> std::string {
+         TLoginReply reply;
+         const TLoginOutcome outcome = ParseLoginReply(FromCodePage(input), reply);
+         if (outcome != TLoginOutcome::Success && LoginOutcomeMessage(outcome).isEmpty())
+           return "refused without a message";
+         (void)DecodeLegacyPassword(FromCodePage(input));
+         return {};
+       }},
+      {QStringLiteral("settings"),
+       [](const QByteArray &input, const QString &folder) -> std::string {
+         TAppOptions options;
+         options.FileName = WriteScratch(folder, QStringLiteral("orbilog.ini"), input);
+         options.Load();
+         if (options.AddPointInterval < 1 || options.AddPointInterval > 60) return "interval out of range";
+         return {};
+       }},
+      {QStringLiteral("recorded_flight"),
+       [](const QByteArray &input, const QString &) -> std::string {
+         TRecordedFlight flight;
+         TFlightParseError error;
+         if (!TRecordedFlight::Parse(std::string_view(input.constData(), input.size()), flight, error))
+           return error.Message.empty() ? "refused without a reason" : std::string();
+         // Played as the polling thread plays it: the first cycles' reads.
+         TRecordedFlightSource source(flight, 0.0);
+         if (!source.IpcOpen(0)) return {};
+         std::uint8_t buffer[8] = {};
+         for (int cycle = 0; cycle < 3; ++cycle) {
+           source.IpcRead(fso::Crashed, 2, buffer);
+           source.IpcRead(fso::RadioAltitude, 4, buffer);
+           source.IpcRead(fso::Altitude, 8, buffer);
+           source.IpcRead(fso::Heading, 4, buffer);
+           (void)source.IpcProcess();
+         }
+         return {};
+       }},
+  };
+  return feeds;
+}
+
+TEST(FuzzInputs, EverySavedInputIsParsedOrRefusedWithAReason) {
+  QTemporaryDir scratch;
+  ASSERT_TRUE(scratch.isValid());
+  int fed = 0;
+  for (const char *root : {ORBILOG_SOURCE_DIR "/fuzz/regressions", ORBILOG_SOURCE_DIR "/fuzz/seeds"}) {
+    for (const auto &[target, feed] : Feeds()) {
+      QDirIterator files(QString::fromUtf8(root) + QLatin1Char('/') + target, QDir::Files);
+      while (files.hasNext()) {
+        const QString path = files.next();
+        SCOPED_TRACE(path.toStdString());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(feed(file.readAll(), scratch.path()), std::string());
+        ++fed;
+      }
+    }
+  }
+  EXPECT_GT(fed, 0) << "no saved inputs found";
+}
+
+// A saved input for a target nobody feeds would be tested by nothing.
+TEST(FuzzInputs, EveryFolderHasAFeed) {
+  for (const char *root : {ORBILOG_SOURCE_DIR "/fuzz/regressions", ORBILOG_SOURCE_DIR "/fuzz/seeds"}) {
+    for (const QString &target : QDir(QString::fromUtf8(root)).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+      EXPECT_TRUE(Feeds().count(target)) << root << "/" << target.toStdString();
+  }
+}
+
+} // namespace
