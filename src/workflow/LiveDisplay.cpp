@@ -37,10 +37,10 @@ std::vector<TLabelText> BuildLiveDisplay(const TFlightData &data, bool tracked) 
   out.push_back({L::Phase, QString::fromLatin1(PhaseName(phase))});
   out.push_back({L::NextPhase, QString::fromLatin1(PhaseName(NextPhase(phase)))});
 
-  out.push_back({L::CurrentTime, connected ? FormatLongTime(data.SimLocalTime) +
-                                                 QStringLiteral(" / ") +
-                                                 FormatClock(data.SimZuluTime) + QLatin1Char('Z')
-                                           : QString()});
+  out.push_back({L::CurrentTime, connected
+                                     ? FormatLongTime(data.SimLocalTime) + QStringLiteral(" / ") +
+                                           FormatClock(data.SimZuluTime) + QLatin1Char('Z')
+                                     : QString()});
   out.push_back({L::GS, connected ? QString::number(data.GroundSpeed) : QString()});
   out.push_back({L::IAS, connected ? QString::number(data.IAS) : QString()});
   out.push_back({L::Heading, connected ? QString::number(data.HeadingMag) : QString()});
@@ -62,12 +62,14 @@ std::vector<TLabelText> BuildLiveDisplay(const TFlightData &data, bool tracked) 
   const bool deboarding = phase == fpDeboarding;
   AddStageRow(out, data.StageIn, deboarding, L::INlocal, L::INzulu, L::INfuel);
 
-  out.push_back({L::FuelUsed, deboarding ? Kgs(data.StageOut.Fuel - data.StageIn.Fuel) : QString()});
+  out.push_back(
+      {L::FuelUsed, deboarding ? Kgs(data.StageOut.Fuel - data.StageIn.Fuel) : QString()});
   out.push_back({L::TotalTime, deboarding
                                    ? TotalTimeText(data.StageOut.ZuluTime, data.StageIn.ZuluTime)
                                    : QString()});
 
-  out.push_back({L::FlightTracking, tracked ? QStringLiteral("Active") : QStringLiteral("Inactive")});
+  out.push_back(
+      {L::FlightTracking, tracked ? QStringLiteral("Active") : QStringLiteral("Inactive")});
   if (phase != fpInitialClimb && phase != fpEnroute && phase != fpLanding)
     out.push_back({L::ETATTG, QStringLiteral("---")});
   return out;

@@ -58,8 +58,9 @@ TMainWorkflow::TMainWorkflow(IMainView &view, IPilotDialogs &dialogs, IClock &cl
                              TLiveFeedServer &liveFeed, TWorkflowTuning tuning)
     : AppFolder(WithTrailingSlash(programFolder)), View(view), Dialogs(dialogs), Clock(clock),
       Link(link), LinkFactory(std::move(linkFactory)), LivePosition(livePosition),
-      LiveFeed(liveFeed), Tuning(std::move(tuning)), Status(link.BaseURL, Tuning.HttpTimeoutSeconds),
-      RouteLogWriter(FlightLogger, dialogs), Adapters(std::make_unique<TDialogAdapters>(dialogs)) {}
+      LiveFeed(liveFeed), Tuning(std::move(tuning)),
+      Status(link.BaseURL, Tuning.HttpTimeoutSeconds), RouteLogWriter(FlightLogger, dialogs),
+      Adapters(std::make_unique<TDialogAdapters>(dialogs)) {}
 
 TMainWorkflow::~TMainWorkflow() = default;
 
@@ -218,7 +219,8 @@ void TMainWorkflow::tmrRefreshTimer() {
 }
 
 void TMainWorkflow::UpdateLiveDisplay() {
-  for (const TLabelText &t : BuildLiveDisplay(FlightData, Tracked())) View.SetLabel(t.Label, t.Text);
+  for (const TLabelText &t : BuildLiveDisplay(FlightData, Tracked()))
+    View.SetLabel(t.Label, t.Text);
 }
 
 void TMainWorkflow::UpdateButtons() {
@@ -342,8 +344,9 @@ void TMainWorkflow::RunFlightMonitors() {
 }
 
 void TMainWorkflow::SaveRouteLog() {
-  RouteLogWriter.Save(AppFolder + RouteLogFileName);
+  // Stamped first: refresh ticks while a failure message is open must not save again.
   LastRouteSaveTime = NowMs();
+  RouteLogWriter.Save(AppFolder + RouteLogFileName);
 }
 
 void TMainWorkflow::UpdateEta() {
@@ -411,11 +414,10 @@ void TMainWorkflow::btnEndFlightClick() {
 
 void TMainWorkflow::CloseFlight(bool filed) {
   Status.SendDeleteRequest(CurrentUser);
-  Dialogs.ShowMessage(filed
-                          ? QStringLiteral("Flight report sent. Application will now prepare for "
-                                           "new flight.")
-                          : QStringLiteral("Flight closed. Application will now prepare for new "
-                                           "flight."));
+  Dialogs.ShowMessage(filed ? QStringLiteral("Flight report sent. Application will now prepare for "
+                                             "new flight.")
+                            : QStringLiteral("Flight closed. Application will now prepare for new "
+                                             "flight."));
   const TLogbookOutcome logbook =
       WriteLogbookEntry(AppFolder, Options.DisableLogBook, CurrentFlight, FlightData,
                         RouteLogFileName, Clock.Now(), Dialogs);

@@ -40,10 +40,10 @@ public:
   // programFolder: the executable's folder (a trailing "/" is added when missing); link: web
   // site, simulator provider and access code; linkFactory creates and starts the polling thread;
   // livePosition is published at every refresh and served by liveFeed. All must outlive this.
-  TMainWorkflow(IMainView &view, IPilotDialogs &dialogs, IClock &clock, const QString &programFolder,
-                const TLinkSettings &link, TSimulatorLinkFactory linkFactory,
-                TLivePosition &livePosition, TLiveFeedServer &liveFeed,
-                TWorkflowTuning tuning = TWorkflowTuning());
+  TMainWorkflow(IMainView &view, IPilotDialogs &dialogs, IClock &clock,
+                const QString &programFolder, const TLinkSettings &link,
+                TSimulatorLinkFactory linkFactory, TLivePosition &livePosition,
+                TLiveFeedServer &liveFeed, TWorkflowTuning tuning = TWorkflowTuning());
   ~TMainWorkflow();
   TMainWorkflow(const TMainWorkflow &) = delete;
   TMainWorkflow &operator=(const TMainWorkflow &) = delete;

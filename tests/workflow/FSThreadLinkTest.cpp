@@ -23,7 +23,8 @@ bool WellFormed(const QString &fileName, QString &error) {
     return false;
   }
   QXmlStreamReader xml(&f);
-  while (!xml.atEnd()) xml.readNext();
+  while (!xml.atEnd())
+    xml.readNext();
   error = xml.errorString();
   return !xml.hasError();
 }
@@ -113,9 +114,9 @@ TEST(FSThreadLink, RecordedFlightFromStartToFiledReport) {
     ASSERT_EQ(actions[i], QStringLiteral("change"));
     statuses.insert(TLoopbackSite::Value(requests[i], "flightstatus"));
   }
-  EXPECT_EQ(statuses, (std::set<QString>{QString(), QStringLiteral("boarding"),
-                                         QStringLiteral("rolling"), QStringLiteral("enroute"),
-                                         QStringLiteral("deboarding")}));
+  EXPECT_EQ(statuses,
+            (std::set<QString>{QString(), QStringLiteral("boarding"), QStringLiteral("rolling"),
+                               QStringLiteral("enroute"), QStringLiteral("deboarding")}));
   const TFormPairs &pirep = requests[requests.size() - 2];
   EXPECT_EQ(TLoopbackSite::Value(pirep, "hours"),
             FormatDecimal(BlockTimeHours(atEnd.StageOut.ZuluTime, atEnd.StageIn.ZuluTime)));
@@ -126,7 +127,8 @@ TEST(FSThreadLink, RecordedFlightFromStartToFiledReport) {
   QString error;
   EXPECT_TRUE(WellFormed(h.ProgramFolder + QStringLiteral("logbook.xml"), error))
       << error.toStdString();
-  EXPECT_TRUE(WellFormed(h.ProgramFolder + QStringLiteral("LoggedRoute_2012_03_05_1204.kml"), error))
+  EXPECT_TRUE(
+      WellFormed(h.ProgramFolder + QStringLiteral("LoggedRoute_2012_03_05_1204.kml"), error))
       << error.toStdString();
   EXPECT_EQ(w.LastFiledICAO, QStringLiteral("LOWW"));
   EXPECT_EQ(w.CurrentFlight.FlightID, 0);

@@ -36,10 +36,13 @@ TEST(StartFlight, PreconditionsRefuseWithoutSideEffects) {
     const char *message;
   };
   const Row rows[] = {
-      {fpNotConnected, false, false, 0, "FS is not yet started or initialized! Not connected to FS"},
-      {fpPreFlight, true, false, 1, "FS aircraft is currently in crashed status! Could not start flight"},
-      {fpPreFlight, false, false, 2, "Aircraft have to be on ground with parking brake set to start "
-                                     "flight! Problem is - FS in slew mode!"},
+      {fpNotConnected, false, false, 0,
+       "FS is not yet started or initialized! Not connected to FS"},
+      {fpPreFlight, true, false, 1,
+       "FS aircraft is currently in crashed status! Could not start flight"},
+      {fpPreFlight, false, false, 2,
+       "Aircraft have to be on ground with parking brake set to start "
+       "flight! Problem is - FS in slew mode!"},
   };
   for (const Row &r : rows) {
     TWorkflowHarness h;
@@ -99,7 +102,7 @@ TEST(StartFlight, DepartureQuestionsYesAndNo) {
 
 TEST(StartFlight, TimeShiftOffer) {
   struct Row {
-    int h, m;       // simulator local time
+    int h, m; // simulator local time
     bool offered;
     bool result, apply;
     bool started;
@@ -153,10 +156,11 @@ TEST(StartFlight, SequenceAsTheSiteSeesIt) {
 
   EXPECT_TRUE(h.Dialogs.Log.empty());
   EXPECT_EQ(h.Sim.Commands, std::vector<std::string>{"start"});
-  EXPECT_EQ(h.Site.Actions(), (std::vector<QString>{QStringLiteral("delete"),
-                                                    QStringLiteral("insert"),
-                                                    QStringLiteral("change")}));
-  for (const QString &path : h.Site.Paths) EXPECT_EQ(path, QStringLiteral("/acars_status_2012.php"));
+  EXPECT_EQ(h.Site.Actions(),
+            (std::vector<QString>{QStringLiteral("delete"), QStringLiteral("insert"),
+                                  QStringLiteral("change")}));
+  for (const QString &path : h.Site.Paths)
+    EXPECT_EQ(path, QStringLiteral("/acars_status_2012.php"));
   const auto requests = h.Site.Taken();
   EXPECT_EQ(requests[0], (TFormPairs{{QStringLiteral("action"), QStringLiteral("delete")},
                                      {QStringLiteral("pilotid"), QStringLiteral("KVR0001")}}));
@@ -183,7 +187,8 @@ TEST(StartFlight, SequenceAsTheSiteSeesIt) {
   // The next report, once the thread has moved on, says "boarding".
   h.Sim.Data.Phase = fpBoarding;
   w.tmrDataSendTimer();
-  EXPECT_EQ(TLoopbackSite::Value(h.Site.Taken().back(), "flightstatus"), QStringLiteral("boarding"));
+  EXPECT_EQ(TLoopbackSite::Value(h.Site.Taken().back(), "flightstatus"),
+            QStringLiteral("boarding"));
 }
 
 TEST(StartFlight, PauseAtTodDefaultByDistance) {
@@ -260,8 +265,9 @@ TEST(Monitors, CrashReaction) {
   // A tick during the message box redraws but runs no monitor.
   h.Dialogs.Log.clear();
   w.tmrRefreshTimer();
-  EXPECT_EQ(h.Dialogs.Log, std::vector<QString>{QStringLiteral(
-                               "msg: Plane crash detected! Application will now prepare for new flight.")});
+  EXPECT_EQ(h.Dialogs.Log,
+            std::vector<QString>{QStringLiteral(
+                "msg: Plane crash detected! Application will now prepare for new flight.")});
   EXPECT_EQ(h.Site.Actions(), std::vector<QString>{QStringLiteral("delete")});
   EXPECT_FALSE(h.View.DataSend);
   EXPECT_EQ(h.Sim.Commands, std::vector<std::string>{"reset"});
@@ -407,8 +413,8 @@ TEST(EndFlight, FiledAndAccepted) {
 
   EXPECT_EQ(h.Dialogs.Log, (std::vector<QString>{QStringLiteral("dlg: FilePirep"),
                                                  QStringLiteral("msg: ") + kReportSent}));
-  EXPECT_EQ(h.Site.Actions(), (std::vector<QString>{QStringLiteral("pirep"),
-                                                    QStringLiteral("delete")}));
+  EXPECT_EQ(h.Site.Actions(),
+            (std::vector<QString>{QStringLiteral("pirep"), QStringLiteral("delete")}));
   EXPECT_EQ(h.Site.Taken()[0],
             (TFormPairs{{QStringLiteral("action"), QStringLiteral("pirep")},
                         {QStringLiteral("pilotid"), QStringLiteral("0001")},
@@ -422,9 +428,10 @@ TEST(EndFlight, FiledAndAccepted) {
                         {QStringLiteral("version"), QStringLiteral("3")},
                         {QStringLiteral("comments"), QStringLiteral("Goodbad 1234567 a=b+c%41")}}));
   EXPECT_TRUE(QFile::exists(h.ProgramFolder + QStringLiteral("logbook.xml")));
-  EXPECT_EQ(TSettingsFile(h.SettingsPath()).ReadString(QStringLiteral("LastFiled"),
-                                                       QStringLiteral("LocatedAtICAO"), QString()),
-            QStringLiteral("LOWW"));
+  EXPECT_EQ(
+      TSettingsFile(h.SettingsPath())
+          .ReadString(QStringLiteral("LastFiled"), QStringLiteral("LocatedAtICAO"), QString()),
+      QStringLiteral("LOWW"));
   EXPECT_EQ(w.LastFiledICAO, QStringLiteral("LOWW"));
   EXPECT_EQ(h.Sim.Commands, std::vector<std::string>{"reset"});
   EXPECT_EQ(w.CurrentFlight.FlightID, 0);
@@ -444,8 +451,9 @@ TEST(EndFlight, FailuresLoseNothingAndTheButtonStaysUsable) {
     const char *message; // "" for none
   };
   const Row rows[] = {
-      {"network failure", true, "1#pirep", true, "Error sending flight report! Please, check you "
-                                                 "internet connection and try again!"},
+      {"network failure", true, "1#pirep", true,
+       "Error sending flight report! Please, check you "
+       "internet connection and try again!"},
       {"empty reply", false, "", true, "Error sending flight report! Error in response!"},
       {"other reply", false, "1#PIREP", true, "Error sending flight report! Error in response!"},
       {"report dialog cancelled", false, "1#pirep", false, ""},
@@ -465,7 +473,8 @@ TEST(EndFlight, FailuresLoseNothingAndTheButtonStaysUsable) {
     EXPECT_TRUE(FlightStillSelected(h));
     EXPECT_FALSE(QFile::exists(h.ProgramFolder + QStringLiteral("logbook.xml")));
     EXPECT_TRUE(QFile::exists(h.ProgramFolder + w.RouteLogFileName));
-    for (const QString &a : h.Site.Actions()) EXPECT_NE(a, QStringLiteral("delete"));
+    for (const QString &a : h.Site.Actions())
+      EXPECT_NE(a, QStringLiteral("delete"));
 
     if (r.dead) continue;
     // A later press with the same values goes through.
@@ -474,8 +483,8 @@ TEST(EndFlight, FailuresLoseNothingAndTheButtonStaysUsable) {
     h.Dialogs.Log.clear();
     h.Site.Clear();
     w.btnEndFlightClick();
-    EXPECT_EQ(h.Site.Actions(), (std::vector<QString>{QStringLiteral("pirep"),
-                                                      QStringLiteral("delete")}));
+    EXPECT_EQ(h.Site.Actions(),
+              (std::vector<QString>{QStringLiteral("pirep"), QStringLiteral("delete")}));
     EXPECT_EQ(TLoopbackSite::Value(h.Site.Taken()[0], "hours"), QStringLiteral("2.3"));
     EXPECT_EQ(h.Dialogs.Messages(), std::vector<QString>{kReportSent});
     EXPECT_EQ(w.CurrentFlight.FlightID, 0);
@@ -488,8 +497,8 @@ TEST(EndFlight, ModesJustCloseOrAsk) {
     bool answer; // of the question, for mode 2
     bool filed;
   };
-  for (const Row &r : {Row{1, false, false}, Row{2, false, false}, Row{2, true, true},
-                       Row{7, false, true}}) {
+  for (const Row &r :
+       {Row{1, false, false}, Row{2, false, false}, Row{2, true, true}, Row{7, false, true}}) {
     SCOPED_TRACE(r.mode);
     TWorkflowHarness h;
     TMainWorkflow &w = h.Deboarding();
@@ -501,9 +510,9 @@ TEST(EndFlight, ModesJustCloseOrAsk) {
     if (r.filed) expected.push_back(QStringLiteral("dlg: FilePirep"));
     expected.push_back(QStringLiteral("msg: ") + (r.filed ? kReportSent : kFlightClosed));
     EXPECT_EQ(h.Dialogs.Log, expected);
-    EXPECT_EQ(h.Site.Actions(), r.filed ? (std::vector<QString>{QStringLiteral("pirep"),
-                                                                QStringLiteral("delete")})
-                                        : std::vector<QString>{QStringLiteral("delete")});
+    EXPECT_EQ(h.Site.Actions(),
+              r.filed ? (std::vector<QString>{QStringLiteral("pirep"), QStringLiteral("delete")})
+                      : std::vector<QString>{QStringLiteral("delete")});
     EXPECT_TRUE(QFile::exists(h.ProgramFolder + QStringLiteral("logbook.xml")));
     EXPECT_EQ(w.LastFiledICAO, QStringLiteral("LOWW"));
     EXPECT_EQ(w.CurrentFlight.FlightID, 0);
@@ -545,8 +554,8 @@ TEST(EndFlight, InvalidLogbookIsToldAndTheEndGoesOn) {
   logbook.close();
   w.Options.EndFlightMode = efmDoNotFile;
   w.btnEndFlightClick();
-  EXPECT_EQ(h.Dialogs.Messages(), (std::vector<QString>{kFlightClosed,
-                                                        QStringLiteral("Error! Invalid logbook file!")}));
+  EXPECT_EQ(h.Dialogs.Messages(),
+            (std::vector<QString>{kFlightClosed, QStringLiteral("Error! Invalid logbook file!")}));
   EXPECT_EQ(w.CurrentFlight.FlightID, 0);
   EXPECT_EQ(w.LastFiledICAO, QStringLiteral("LOWW"));
 }

@@ -42,7 +42,8 @@ TEST(StartUp, RunsItsStepsAndShowsTheWindow) {
   EXPECT_EQ(h.View.MoveCount, 0); // no stored position: the designed one
   EXPECT_TRUE(h.View.StartFlightHint.startsWith(
       QStringLiteral("Select correct aircraft and place it at departure gate.\rSet cold&dark")));
-  EXPECT_TRUE(h.View.StartFlightHint.endsWith(QStringLiteral("gate\ryou would file flight report)")));
+  EXPECT_TRUE(
+      h.View.StartFlightHint.endsWith(QStringLiteral("gate\ryou would file flight report)")));
   EXPECT_EQ(h.View.Label(TMainLabel::Flight), QStringLiteral("Not yet selected"));
   EXPECT_EQ(h.View.Label(TMainLabel::Phase), QStringLiteral("Not connected (to FS)"));
   EXPECT_EQ(h.View.Label(TMainLabel::ETATTG), QStringLiteral("---"));
@@ -71,7 +72,8 @@ TEST(StartUp, RunsItsStepsAndShowsTheWindow) {
   EXPECT_EQ(h.View.Label(TMainLabel::PlannedArrTime), TSchedules::TimeText(EncodeTime(11, 0, 0)));
   EXPECT_EQ(h.View.Label(TMainLabel::Aircraft), QStringLiteral("B737-800"));
   EXPECT_TRUE(h.View.ButtonEnabled(TMainButton::StartFlight));
-  EXPECT_EQ(h.Sim.Commands, (std::vector<std::string>{"maxrate " + std::to_string(w.CurrentFlight.MaxRate)}));
+  EXPECT_EQ(h.Sim.Commands,
+            (std::vector<std::string>{"maxrate " + std::to_string(w.CurrentFlight.MaxRate)}));
 
   // A cancelled selection changes nothing.
   h.Sim.Commands.clear();
@@ -90,8 +92,10 @@ TEST(StartUp, ReadsWindowPositionLastDestinationAndOptions) {
     TWorkflowHarness h;
     h.View.WindowLeft = 100;
     h.View.WindowTop = 200;
-    WriteIni(h.SettingsPath(), QStringLiteral("MainForm"), QStringLiteral("Left"), QLatin1String(r.left));
-    WriteIni(h.SettingsPath(), QStringLiteral("MainForm"), QStringLiteral("Top"), QLatin1String(r.top));
+    WriteIni(h.SettingsPath(), QStringLiteral("MainForm"), QStringLiteral("Left"),
+             QLatin1String(r.left));
+    WriteIni(h.SettingsPath(), QStringLiteral("MainForm"), QStringLiteral("Top"),
+             QLatin1String(r.top));
     WriteIni(h.SettingsPath(), QStringLiteral("LastFiled"), QStringLiteral("LocatedAtICAO"),
              QStringLiteral("EGLL"));
     WriteIni(h.SettingsPath(), QStringLiteral("AlreadyAnnouncedNewVersion"),
@@ -220,7 +224,8 @@ TEST(StartUp, LiveFeedOnStartupAndPortInUse) {
     httplib::Server blocker;
     const int port = blocker.bind_to_any_port("0.0.0.0");
     std::thread t([&] { blocker.listen_after_bind(); });
-    while (!blocker.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!blocker.is_running())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     TWorkflowHarness h;
     h.Tuning.LiveFeedPort = static_cast<std::uint16_t>(port);
     h.Started();
@@ -228,7 +233,8 @@ TEST(StartUp, LiveFeedOnStartupAndPortInUse) {
     EXPECT_FALSE(h.View.GETicked);
     EXPECT_FALSE(h.Feed.IsRunning());
     ASSERT_EQ(h.Dialogs.Messages().size(), 1u);
-    EXPECT_TRUE(h.Dialogs.Messages()[0].startsWith(QStringLiteral("Could not start the Google Earth feed")));
+    EXPECT_TRUE(h.Dialogs.Messages()[0].startsWith(
+        QStringLiteral("Could not start the Google Earth feed")));
     blocker.stop();
     t.join();
   }
@@ -333,8 +339,8 @@ TEST(AccessBox, GestureAndCode) {
     h.Dialogs.InputCodeResult = !r.cancel;
     w.lblCurrentTimeMouseUp(r.shift, r.ctrl, r.alt, r.other);
     EXPECT_EQ(h.Dialogs.Showed(QStringLiteral("dlg: Code")), r.box) << r.code << r.alt << r.other;
-    EXPECT_EQ(h.Sim.Commands, r.lifted ? std::vector<std::string>{"maxrate 0"}
-                                       : std::vector<std::string>{})
+    EXPECT_EQ(h.Sim.Commands,
+              r.lifted ? std::vector<std::string>{"maxrate 0"} : std::vector<std::string>{})
         << r.code << " " << r.rateCapCode;
     EXPECT_TRUE(h.Dialogs.Messages().empty());
   }
@@ -368,15 +374,20 @@ TEST(OptionsButton, OkRewritesEveryKeyAndResendsTheFlags) {
   h.Dialogs.OptionsDialog = [](TAppOptions &) { return true; }; // unchanged values
   w.btnOptionsClick();
   const TSettingsFile ini(h.SettingsPath());
-  const char *const keys[][2] = {
-      {"MainOptions", "EndFlightMode"},     {"MainOptions", "DisableLogBook"},
-      {"MainOptions", "CurrentPositionForGE_OnStartup"},
-      {"StageChangeFSMessage", "Out"},      {"StageChangeFSMessage", "Off"},
-      {"StageChangeFSMessage", "On"},       {"StageChangeFSMessage", "In"},
-      {"GERouteLog", "Enabled"},            {"GERouteLog", "AddPointInterval"},
-      {"GERouteLog", "SaveLogInterval"},    {"PauseAtTOD", "DefaultEnabled"},
-      {"PauseAtTOD", "Distance"},           {"PauseAtTOD", "DisableIfShorterThan"},
-      {"PauseAtTOD", "PlaySound"}};
+  const char *const keys[][2] = {{"MainOptions", "EndFlightMode"},
+                                 {"MainOptions", "DisableLogBook"},
+                                 {"MainOptions", "CurrentPositionForGE_OnStartup"},
+                                 {"StageChangeFSMessage", "Out"},
+                                 {"StageChangeFSMessage", "Off"},
+                                 {"StageChangeFSMessage", "On"},
+                                 {"StageChangeFSMessage", "In"},
+                                 {"GERouteLog", "Enabled"},
+                                 {"GERouteLog", "AddPointInterval"},
+                                 {"GERouteLog", "SaveLogInterval"},
+                                 {"PauseAtTOD", "DefaultEnabled"},
+                                 {"PauseAtTOD", "Distance"},
+                                 {"PauseAtTOD", "DisableIfShorterThan"},
+                                 {"PauseAtTOD", "PlaySound"}};
   for (const auto &k : keys)
     EXPECT_TRUE(ini.HasKey(QLatin1String(k[0]), QLatin1String(k[1]))) << k[0] << "/" << k[1];
   EXPECT_EQ(h.Sim.Commands, std::vector<std::string>{"messages 1111"});
@@ -392,8 +403,9 @@ TEST(OptionsButton, OkRewritesEveryKeyAndResendsTheFlags) {
   w.btnOptionsClick();
   EXPECT_EQ(h.View.EndFlightCaption, QStringLiteral("End flight"));
   EXPECT_EQ(h.Sim.Commands, std::vector<std::string>{"messages 1011"});
-  EXPECT_EQ(ReadIni(h.SettingsPath(), QStringLiteral("MainOptions"), QStringLiteral("EndFlightMode")),
-            QStringLiteral("1"));
+  EXPECT_EQ(
+      ReadIni(h.SettingsPath(), QStringLiteral("MainOptions"), QStringLiteral("EndFlightMode")),
+      QStringLiteral("1"));
   EXPECT_TRUE(h.Dialogs.Messages().empty());
 }
 
@@ -401,8 +413,9 @@ TEST(OptionsButton, WarnsWhileTracked) {
   TWorkflowHarness h;
   TMainWorkflow &w = h.Tracking();
   w.btnOptionsClick();
-  EXPECT_EQ(h.Dialogs.Log,
-            (std::vector<QString>{
-                QStringLiteral("msg: Flight tracking is active! Do not forget to close options form."),
-                QStringLiteral("dlg: Options")}));
+  EXPECT_EQ(
+      h.Dialogs.Log,
+      (std::vector<QString>{
+          QStringLiteral("msg: Flight tracking is active! Do not forget to close options form."),
+          QStringLiteral("dlg: Options")}));
 }

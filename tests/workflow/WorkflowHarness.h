@@ -213,7 +213,8 @@ struct TSimLinkState {
   std::function<void()> OnGetFlightData;
   int Count(const std::string &prefix) const {
     int n = 0;
-    for (const auto &c : Commands) n += c.rfind(prefix, 0) == 0 ? 1 : 0;
+    for (const auto &c : Commands)
+      n += c.rfind(prefix, 0) == 0 ? 1 : 0;
     return n;
   }
 };
@@ -229,9 +230,7 @@ public:
   void RequestStartFlight() override { S.Commands.push_back("start"); }
   void RequestReset() override { S.Commands.push_back("reset"); }
   void RequestPause() override { S.Commands.push_back("pause"); }
-  void SetSimTime(TDateTime t) override {
-    S.Commands.push_back("simtime " + FormatClockStd(t));
-  }
+  void SetSimTime(TDateTime t) override { S.Commands.push_back("simtime " + FormatClockStd(t)); }
   void SetMaxSimRate(std::int32_t rate) override {
     S.Commands.push_back("maxrate " + std::to_string(rate));
   }
@@ -270,7 +269,8 @@ public:
     Server.Post(R"(.*)", handler);
     Port = Server.bind_to_any_port("127.0.0.1");
     Thread = std::thread([this] { Server.listen_after_bind(); });
-    while (!Server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!Server.is_running())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~TLoopbackSite() {
     Server.stop();
@@ -285,7 +285,8 @@ public:
   // The "action" value of every request so far.
   std::vector<QString> Actions() {
     std::vector<QString> out;
-    for (const TFormPairs &p : Taken()) out.push_back(p.isEmpty() ? QString() : p.first().second);
+    for (const TFormPairs &p : Taken())
+      out.push_back(p.isEmpty() ? QString() : p.first().second);
     return out;
   }
   void Clear() {
@@ -337,10 +338,8 @@ public:
     EXPECT_TRUE(doc.open(QIODevice::ReadOnly));
     Dialogs.Document = doc.readAll();
     Dialogs.LoginReply.PilotHours = 120.0;
-    Dialogs.LoginReply.SchedulesUpdateDigest =
-        QString::fromLatin1(QCryptographicHash::hash(Dialogs.Document, QCryptographicHash::Md5)
-                                .toHex()
-                                .toUpper());
+    Dialogs.LoginReply.SchedulesUpdateDigest = QString::fromLatin1(
+        QCryptographicHash::hash(Dialogs.Document, QCryptographicHash::Md5).toHex().toUpper());
     Dialogs.LoginReply.MinimumVersion = QStringLiteral("0003000000010002");
     Dialogs.LoginReply.LatestVersion = QStringLiteral("0003000000010002");
     Link.BaseURL = baseUrl.isEmpty() ? Site.BaseURL() : baseUrl;

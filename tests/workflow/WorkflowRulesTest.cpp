@@ -60,7 +60,8 @@ TEST(LiveDisplay, RowsAndValuesByPhase) {
     bool current, out, off, on, in, eta;
   };
   const Row rows[] = {
-      {fpNotConnected, "Not connected (to FS)", "Pre-flight", false, false, false, false, false, true},
+      {fpNotConnected, "Not connected (to FS)", "Pre-flight", false, false, false, false, false,
+       true},
       {fpPreFlight, "Pre-flight", "Boarding", true, false, false, false, false, true},
       {fpBoarding, "Boarding", "Taxi out", true, false, false, false, false, true},
       {fpTaxiOut, "Taxi out", "Initial climb", true, true, false, false, false, true},
@@ -78,16 +79,17 @@ TEST(LiveDisplay, RowsAndValuesByPhase) {
     EXPECT_EQ(m[L::NextPhase], QString::fromLatin1(r.next));
     EXPECT_EQ(m[L::FlightTracking], QStringLiteral("Inactive"));
 
-    EXPECT_EQ(m[L::CurrentTime], r.current ? FormatLongTime(d.SimLocalTime) +
-                                                 QStringLiteral(" / 08:15:30Z")
-                                           : QString());
+    EXPECT_EQ(m[L::CurrentTime],
+              r.current ? FormatLongTime(d.SimLocalTime) + QStringLiteral(" / 08:15:30Z")
+                        : QString());
     EXPECT_EQ(m[L::GS], r.current ? QStringLiteral("250") : QString());
     EXPECT_EQ(m[L::IAS], r.current ? QStringLiteral("240") : QString());
     EXPECT_EQ(m[L::Heading], r.current ? QStringLiteral("95") : QString());
     EXPECT_EQ(m[L::Altitude], r.current ? QStringLiteral("12000") : QString());
-    EXPECT_EQ(m[L::Latitude], r.current ? QStringLiteral("50° 15") + sep + "00' (50.25)" : QString());
-    EXPECT_EQ(m[L::Longtitude], r.current ? QStringLiteral("-12° 30") + sep + "00' (-12.5)"
-                                          : QString());
+    EXPECT_EQ(m[L::Latitude],
+              r.current ? QStringLiteral("50° 15") + sep + "00' (50.25)" : QString());
+    EXPECT_EQ(m[L::Longtitude],
+              r.current ? QStringLiteral("-12° 30") + sep + "00' (-12.5)" : QString());
 
     EXPECT_EQ(m[L::OUTlocal], r.out ? FormatLongTime(d.StageOut.LocalTime) : QString());
     EXPECT_EQ(m[L::OUTzulu], r.out ? QStringLiteral("23:50:00") : QString());
@@ -158,8 +160,8 @@ TEST(MainButtons, EndFlightCaptionTable) {
 
 TEST(MainButtons, AccessGestureAndCode) {
   EXPECT_TRUE(IsAccessGesture(true, true, false, false));
-  EXPECT_FALSE(IsAccessGesture(true, true, true, false));  // Shift+Ctrl+Alt
-  EXPECT_FALSE(IsAccessGesture(true, true, false, true));  // another button held
+  EXPECT_FALSE(IsAccessGesture(true, true, true, false)); // Shift+Ctrl+Alt
+  EXPECT_FALSE(IsAccessGesture(true, true, false, true)); // another button held
   EXPECT_FALSE(IsAccessGesture(true, false, false, false));
   EXPECT_FALSE(IsAccessGesture(false, true, false, false));
   EXPECT_TRUE(IsAccessCode(QStringLiteral("6814"), 6814));
@@ -177,15 +179,16 @@ TEST(Eta, TimeToGoAndEtaTexts) {
     const char *text;
   };
   const Row rows[] = {
-      {1555.6 / 420 / 1.852 / 24, "01:59"},               // 1 h 59 min 59.6 s: never rounded up
-      {MsToDateTime(3600000 - 1), "00:59"},                // 59:59.999
-      {MsToDateTime(3600000) - 1e-10, "01:00"},            // rounds to the whole millisecond first
+      {1555.6 / 420 / 1.852 / 24, "01:59"},     // 1 h 59 min 59.6 s: never rounded up
+      {MsToDateTime(3600000 - 1), "00:59"},     // 59:59.999
+      {MsToDateTime(3600000) - 1e-10, "01:00"}, // rounds to the whole millisecond first
       {EncodeTime(1, 20, 0), "01:20"},
       {1.0 + EncodeTime(2, 5, 0), "1 days 02:05"},
       {3.0 + EncodeTime(0, 0, 59), "3 days 00:00"},
       {0.0, "00:00"},
   };
-  for (const Row &r : rows) EXPECT_EQ(TimeToGoText(r.t), QString::fromLatin1(r.text)) << r.t;
+  for (const Row &r : rows)
+    EXPECT_EQ(TimeToGoText(r.t), QString::fromLatin1(r.text)) << r.t;
   EXPECT_EQ(EtaClockText(EncodeTime(13, 15, 0), EncodeTime(1, 20, 0)), QStringLiteral("14:35"));
   EXPECT_EQ(EtaClockText(EncodeTime(23, 30, 0), 1.0 + EncodeTime(3, 40, 0)),
             QStringLiteral("03:10"));
@@ -197,8 +200,8 @@ TEST(Eta, LabelOnlyInAirPhasesWithSpeed) {
   d.Longitude = 14.0;
   d.SimZuluTime = EncodeTime(12, 0, 0);
   d.GroundSpeed = 420;
-  for (TFlightPhase p : {fpNotConnected, fpPreFlight, fpBoarding, fpTaxiOut, fpTaxiIn,
-                         fpDeboarding}) {
+  for (TFlightPhase p :
+       {fpNotConnected, fpPreFlight, fpBoarding, fpTaxiOut, fpTaxiIn, fpDeboarding}) {
     d.Phase = p;
     EXPECT_FALSE(ComputeEta(d, 48.0, 16.0).Shown) << int(p);
     EXPECT_EQ(ComputeEta(d, 48.0, 16.0).Text, QStringLiteral("---"));
@@ -238,18 +241,18 @@ TEST(PirepValues, ClockAndBlockTime) {
     double hours;
   };
   const Row rows[] = {
-      {EncodeTime(23, 10, 0), EncodeTime(1, 25, 59), 2.3},  // 8159 s over midnight
+      {EncodeTime(23, 10, 0), EncodeTime(1, 25, 59), 2.3}, // 8159 s over midnight
       {EncodeTime(8, 0, 0), EncodeTime(9, 30, 0), 1.5},
       {EncodeTime(8, 0, 0), EncodeTime(11, 0, 0), 3.0},
-      {EncodeTime(8, 0, 0), EncodeTime(8, 3, 0), 0.1},      // 180 s: a half rounds up
+      {EncodeTime(8, 0, 0), EncodeTime(8, 3, 0), 0.1},       // 180 s: a half rounds up
       {EncodeTime(8, 0, 0), EncodeTime(8, 2, 59, 999), 0.0}, // 179 s: the milliseconds dropped
       {EncodeTime(8, 0, 0), EncodeTime(8, 0, 0), 0.0},
-      {EncodeTime(10, 0, 0), EncodeTime(11, 27, 0), 1.5},    // 1.45 h: half away from zero
+      {EncodeTime(10, 0, 0), EncodeTime(11, 27, 0), 1.5}, // 1.45 h: half away from zero
       {EncodeTime(10, 0, 0), EncodeTime(11, 26, 59), 1.4},
   };
   for (const Row &r : rows) {
-    EXPECT_EQ(BlockTimeHours(r.out, r.in), r.hours) << FormatClock(r.out).toStdString() << " "
-                                                    << FormatClock(r.in).toStdString();
+    EXPECT_EQ(BlockTimeHours(r.out, r.in), r.hours)
+        << FormatClock(r.out).toStdString() << " " << FormatClock(r.in).toStdString();
   }
   EXPECT_EQ(FormatDecimal(BlockTimeHours(EncodeTime(23, 10, 0), EncodeTime(1, 25, 59))),
             QStringLiteral("2.3"));
@@ -267,19 +270,26 @@ TEST(FlightStart, PreconditionMessages) {
   const Row rows[] = {
       {fpNotConnected, false, true, 0, "FS is not yet started or initialized! Not connected to FS"},
       {fpBoarding, false, true, 0, "FS is not yet started or initialized! Not connected to FS"},
-      {fpPreFlight, true, false, 1, "FS aircraft is currently in crashed status! Could not start flight"},
-      {fpPreFlight, false, false, 1, "Aircraft have to be on ground with parking brake set to start "
-                                     "flight! Problem is - plane crashed!"},
-      {fpPreFlight, false, false, 2, "Aircraft have to be on ground with parking brake set to start "
-                                     "flight! Problem is - FS in slew mode!"},
-      {fpPreFlight, false, false, 3, "Aircraft have to be on ground with parking brake set to start "
-                                     "flight! Problem is - parking brake not set!"},
-      {fpPreFlight, false, false, 4, "Aircraft have to be on ground with parking brake set to start "
-                                     "flight! Problem is - not on ground!"},
-      {fpPreFlight, false, false, 0, "Aircraft have to be on ground with parking brake set to start "
-                                     "flight!"},
-      {fpPreFlight, false, false, 5, "Aircraft have to be on ground with parking brake set to start "
-                                     "flight!"},
+      {fpPreFlight, true, false, 1,
+       "FS aircraft is currently in crashed status! Could not start flight"},
+      {fpPreFlight, false, false, 1,
+       "Aircraft have to be on ground with parking brake set to start "
+       "flight! Problem is - plane crashed!"},
+      {fpPreFlight, false, false, 2,
+       "Aircraft have to be on ground with parking brake set to start "
+       "flight! Problem is - FS in slew mode!"},
+      {fpPreFlight, false, false, 3,
+       "Aircraft have to be on ground with parking brake set to start "
+       "flight! Problem is - parking brake not set!"},
+      {fpPreFlight, false, false, 4,
+       "Aircraft have to be on ground with parking brake set to start "
+       "flight! Problem is - not on ground!"},
+      {fpPreFlight, false, false, 0,
+       "Aircraft have to be on ground with parking brake set to start "
+       "flight!"},
+      {fpPreFlight, false, false, 5,
+       "Aircraft have to be on ground with parking brake set to start "
+       "flight!"},
       {fpPreFlight, false, true, 0, ""},
   };
   for (const Row &r : rows) {
@@ -313,7 +323,8 @@ TEST(FlightStart, QuestionsNameAndPause) {
   d.Latitude = 50.0 + 10.1 * degPerKm;
   EXPECT_TRUE(IsTooFarFromDeparture(f, d));
 
-  EXPECT_EQ(MakeRouteLogFileName(QDate(2012, 3, 5), 77), QStringLiteral("LoggedRoute_2012_03_05_77.kml"));
+  EXPECT_EQ(MakeRouteLogFileName(QDate(2012, 3, 5), 77),
+            QStringLiteral("LoggedRoute_2012_03_05_77.kml"));
   EXPECT_EQ(MakeRouteLogFileName(QDate(2012, 6, 9), 1234),
             QStringLiteral("LoggedRoute_2012_06_09_1234.kml"));
 
@@ -324,7 +335,10 @@ TEST(FlightStart, QuestionsNameAndPause) {
   o.DisableIfShorterThan = 150;
   TFlightData at;
   const double degPerNm = 1.852 * degPerKm;
-  struct Row { double nm; bool ticked; };
+  struct Row {
+    double nm;
+    bool ticked;
+  };
   for (const Row &r : {Row{140, false}, Row{150.001, true}, Row{400, true}}) {
     f.ToLat = 0.0;
     f.ToLong = r.nm * degPerNm;
