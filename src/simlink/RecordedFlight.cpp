@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -155,6 +156,8 @@ std::string TFlightParseError::Text() const {
 bool TRecordedFlight::Parse(std::string_view text, TRecordedFlight &flight,
                             TFlightParseError &error) {
   flight = TRecordedFlight();
+  // Editors on Windows like to start UTF-8 files with a byte order mark.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   bool haveHeader = false;
   bool haveKeyframe = false;
   double lastTime = 0.0;
@@ -263,7 +266,9 @@ bool TRecordedFlight::Parse(std::string_view text, TRecordedFlight &flight,
 
 bool TRecordedFlight::Load(const std::string &path, TRecordedFlight &flight,
                            TFlightParseError &error) {
-  std::ifstream in(path, std::ios::binary);
+  // The name is UTF-8; going through a u8string makes it a wide name on Windows.
+  const std::u8string utf8(path.begin(), path.end());
+  std::ifstream in(std::filesystem::path(utf8), std::ios::binary);
   if (!in) return Fail(error, 0, 0, "cannot open the file");
   std::ostringstream content;
   content << in.rdbuf();

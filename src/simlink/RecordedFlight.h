@@ -71,6 +71,7 @@ public:
   double EndTime = 0.0; // flight time of the last keyframe, seconds
 
   static bool Parse(std::string_view text, TRecordedFlight &flight, TFlightParseError &error);
+  // path is UTF-8.
   static bool Load(const std::string &path, TRecordedFlight &flight, TFlightParseError &error);
 
   // The value of a key at a flight time; before the key's first keyframe its default (0, or 1

@@ -98,6 +98,9 @@ TEST(FlightFile, KeyframesInterpolateOrHold) {
                                                      "0:00:10 ias=50\n"
                                                      "1:00 tdvs=-120\n");
   EXPECT_DOUBLE_EQ(f.ValueAt(fkIAS, 5.0), 150.0);
+  EXPECT_DOUBLE_EQ(ParseOk("\xEF\xBB\xBForbilog-flight 1\r\n0:00 ias=7\r\n").ValueAt(fkIAS, 0.0),
+                   7.0)
+      << "byte order mark and CRLF line ends";
   EXPECT_DOUBLE_EQ(f.ValueAt(fkIAS, 10.0), 50.0) << "a later keyframe at the same time wins";
   EXPECT_DOUBLE_EQ(f.ValueAt(fkIAS, 500.0), 50.0) << "held after the last keyframe";
   EXPECT_DOUBLE_EQ(f.ValueAt(fkHeading, 5.0), 360.0) << "the short way round";
