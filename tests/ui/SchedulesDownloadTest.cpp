@@ -6,10 +6,6 @@
 #include <QTest>
 #include <QTimer>
 
-// Same configuration as the installed library (see its pkg-config flags).
-#define CPPHTTPLIB_OPENSSL_SUPPORT
-#define CPPHTTPLIB_ZLIB_SUPPORT
-#define CPPHTTPLIB_BROTLI_SUPPORT
 #include "../schedules/TestServer.h"
 #include "ui/SchedulesDownload.h"
 
