@@ -21,18 +21,31 @@ QString TrimBlanks(const QString &text) {
   return text.mid(begin, end - begin);
 }
 
-TLoginOutcome ParseLoginReply(const QString &replyText, TLoginReply &reply) {
+TLoginOutcome ParseLoginReply(const QString &replyText, TLoginReply &reply, QString *why) {
+  const auto fail = [why](TLoginOutcome outcome, const QString &text) {
+    if (why) *why = text;
+    return outcome;
+  };
   const QStringList items = replyText.split(QLatin1Char(','), Qt::KeepEmptyParts);
-  if (items.size() < 3) return TLoginOutcome::InvalidReply;
-  if (TrimBlanks(items.at(0)) != QLatin1String("1")) return TLoginOutcome::WrongPassword;
-  if (items.size() < 5) return TLoginOutcome::InvalidReply;
+  if (items.size() < 3)
+    return fail(TLoginOutcome::InvalidReply,
+                QStringLiteral("the reply has %1 item(s), at least 3 are needed").arg(items.size()));
+  if (TrimBlanks(items.at(0)) != QLatin1String("1"))
+    return fail(TLoginOutcome::WrongPassword,
+                QStringLiteral("item 0 is \"%1\", not \"1\"").arg(items.at(0)));
+  if (items.size() < 5)
+    return fail(TLoginOutcome::InvalidReply,
+                QStringLiteral("the reply has %1 items, 5 are needed").arg(items.size()));
   bool ok = false;
   const double hours = TrimBlanks(items.at(1)).toDouble(&ok); // locale-free, "." separator
-  if (!ok || !std::isfinite(hours)) return TLoginOutcome::InvalidReply;
+  if (!ok || !std::isfinite(hours))
+    return fail(TLoginOutcome::InvalidReply,
+                QStringLiteral("item 1 (hours) \"%1\" is not a number").arg(items.at(1)));
   reply.PilotHours = hours;
   reply.SchedulesUpdateDigest = items.at(2).toUpper();
   reply.MinimumVersion = TrimBlanks(items.at(3));
   reply.LatestVersion = TrimBlanks(items.at(4));
+  if (why) why->clear();
   return TLoginOutcome::Success;
 }
 

@@ -22,8 +22,9 @@ struct TLoginReply {
 
 enum class TLoginOutcome { Success, InvalidReply, WrongPassword };
 
-// Parses a reply text (items split at every comma). reply is assigned only on Success.
-TLoginOutcome ParseLoginReply(const QString &replyText, TLoginReply &reply);
+// Parses a reply text (items split at every comma). reply is assigned only on Success; why, when
+// given, says what was wrong and in which item otherwise.
+TLoginOutcome ParseLoginReply(const QString &replyText, TLoginReply &reply, QString *why = nullptr);
 // The text shown for a failed outcome ("Wrong password", "Error! Response from server is invalid").
 QString LoginOutcomeMessage(TLoginOutcome outcome);
 

@@ -15,10 +15,18 @@ bool TVersionInfo::LoadFromExecutable() {
   return true;
 }
 
-bool ParseVersionText(const QString &text, TVersionInfo &version) {
+bool ParseVersionText(const QString &text, TVersionInfo &version, QString *why) {
   std::uint16_t parts[4] = {0, 0, 0, 0};
-  for (int i = 0; i < 4; ++i)
-    if (!ParseHexGroup(text.mid(i * 4, 4), parts[i])) return false;
+  for (int i = 0; i < 4; ++i) {
+    const QString group = text.mid(i * 4, 4);
+    if (!ParseHexGroup(group, parts[i])) {
+      if (why)
+        *why = group.isEmpty() ? QStringLiteral("characters %1 to %2 are missing").arg(i * 4 + 1).arg(i * 4 + 4)
+                               : QStringLiteral("characters %1 to %2 (\"%3\") are not hex digits")
+                                     .arg(i * 4 + 1).arg(i * 4 + 4).arg(group);
+      return false;
+    }
+  }
   version.Major = parts[0];
   version.Minor = parts[1];
   version.Release = parts[2];

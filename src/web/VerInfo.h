@@ -27,5 +27,6 @@ public:
 };
 
 // Reads a site version text: characters 1-4, 5-8, 9-12 and 13-16 as hex numbers (either case),
-// anything after the 16th ignored. False when a group is empty or holds a non-hex character.
-bool ParseVersionText(const QString &text, TVersionInfo &version);
+// anything after the 16th ignored. False when a group is empty or holds a non-hex character;
+// why, when given, then names the group.
+bool ParseVersionText(const QString &text, TVersionInfo &version, QString *why = nullptr);

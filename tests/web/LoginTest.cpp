@@ -87,6 +87,12 @@ TEST(ParseLoginReply, OutcomesTable) {
       EXPECT_EQ(reply.PilotHours, -1) << "assigned on failure: " << c.reply;
     }
   }
+  TLoginReply reply;
+  QString why;
+  ParseLoginReply(QStringLiteral("1,12h,d,a,b"), reply, &why);
+  EXPECT_EQ(why, QStringLiteral("item 1 (hours) \"12h\" is not a number"));
+  ParseLoginReply(QStringLiteral("0"), reply, &why);
+  EXPECT_EQ(why, QStringLiteral("the reply has 1 item(s), at least 3 are needed"));
   EXPECT_EQ(LoginOutcomeMessage(TLoginOutcome::InvalidReply), kInvalid);
   EXPECT_EQ(LoginOutcomeMessage(TLoginOutcome::WrongPassword), kWrong);
 }

@@ -50,6 +50,15 @@ TEST(VersionInfo, IsAtLeastTable) {
   EXPECT_FALSE(Own(3, 0, 0xFFFF, 0xFFFF).IsAtLeast(QStringLiteral("0003000100000000"), messages));
 }
 
+TEST(VersionInfo, UnreadableTextNamesTheGroup) {
+  TVersionInfo version;
+  QString why;
+  EXPECT_FALSE(ParseVersionText(QStringLiteral("00030001000G0005"), version, &why));
+  EXPECT_EQ(why, QStringLiteral("characters 9 to 12 (\"000G\") are not hex digits"));
+  EXPECT_FALSE(ParseVersionText(QStringLiteral("000300010002"), version, &why));
+  EXPECT_EQ(why, QStringLiteral("characters 13 to 16 are missing"));
+}
+
 TEST(VersionInfo, OwnVersionFromTheBuild) {
   TVersionInfo own;
   ASSERT_TRUE(own.LoadFromExecutable());
