@@ -26,6 +26,9 @@ public:
   void SetStageMessages(bool out, bool off, bool on, bool in) override;
   void Terminate() override;
 
+  // The thread itself, for whoever must wait for its end (tests, tools).
+  const std::shared_ptr<TFSThread> &Polling() const { return Thread; }
+
 private:
   std::shared_ptr<TFSThread> Thread;
 };

@@ -61,6 +61,9 @@ TEST(FSThreadLink, FactoryStartsAThreadOverTheRecordedFlight) {
   EXPECT_EQ(data.Phase, fpPreFlight);
   EXPECT_NEAR(data.Latitude, 50.1062, 1e-6);
   sim->Terminate();
+  auto *threadLink = dynamic_cast<TFSThreadLink *>(sim.get());
+  ASSERT_NE(threadLink, nullptr);
+  EXPECT_TRUE(threadLink->Polling()->WaitFor(std::chrono::seconds(5)));
 }
 
 TEST(FSThreadLink, RecordedFlightFromStartToFiledReport) {
