@@ -8,11 +8,11 @@
 #include <sodium.h>
 
 #include <cerrno>
-#include <utility>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 const QString kTag = QStringLiteral("sb1:");
@@ -42,14 +42,16 @@ bool ReadKey(const QByteArray &path, TKey &key, QString &error) {
   if (!ok) {
     error = SystemError(QStringLiteral("cannot inspect key file"), QString::fromLocal8Bit(path));
   } else if (!S_ISREG(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) {
-    error = QStringLiteral("key file %1 is not private to this user").arg(QString::fromLocal8Bit(path));
+    error =
+        QStringLiteral("key file %1 is not private to this user").arg(QString::fromLocal8Bit(path));
     ok = false;
   } else if (st.st_size != static_cast<off_t>(sizeof key.bytes)) {
     error = QStringLiteral("key file %1 has the wrong size").arg(QString::fromLocal8Bit(path));
     ok = false;
   } else {
     ok = ::read(fd, key.bytes, sizeof key.bytes) == static_cast<ssize_t>(sizeof key.bytes);
-    if (!ok) error = SystemError(QStringLiteral("cannot read key file"), QString::fromLocal8Bit(path));
+    if (!ok)
+      error = SystemError(QStringLiteral("cannot read key file"), QString::fromLocal8Bit(path));
   }
   ::close(fd);
   return ok;
@@ -66,15 +68,17 @@ bool CreateKeyIfMissing(const QString &folder, const QByteArray &path, QString &
   ::chmod(QFile::encodeName(folder).constData(), 0700);
   const QByteArray temp = path + ".tmp." + QByteArray::number(static_cast<qint64>(::getpid())) +
                           "." + QByteArray::number(randombytes_random());
-  const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd =
+      ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     error = SystemError(QStringLiteral("cannot create key file"), QString::fromLocal8Bit(temp));
     return false;
   }
   TKey key;
   crypto_secretbox_keygen(key.bytes);
-  const bool written = ::write(fd, key.bytes, sizeof key.bytes) == static_cast<ssize_t>(sizeof key.bytes) &&
-                       ::fsync(fd) == 0;
+  const bool written =
+      ::write(fd, key.bytes, sizeof key.bytes) == static_cast<ssize_t>(sizeof key.bytes) &&
+      ::fsync(fd) == 0;
   ::close(fd);
   bool ok = written;
   if (!written) {
@@ -131,11 +135,10 @@ bool TDataProtection::Unprotect(const QString &protectedText, QByteArray &plain)
     return false;
   const auto *nonce = reinterpret_cast<const unsigned char *>(sealed.constData());
   QByteArray result(sealed.size() - overhead, '\0');
-  if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(result.data()),
-                                 nonce + crypto_secretbox_NONCEBYTES,
-                                 static_cast<unsigned long long>(sealed.size() -
-                                                                 crypto_secretbox_NONCEBYTES),
-                                 nonce, key.bytes) != 0) {
+  if (crypto_secretbox_open_easy(
+          reinterpret_cast<unsigned char *>(result.data()), nonce + crypto_secretbox_NONCEBYTES,
+          static_cast<unsigned long long>(sealed.size() - crypto_secretbox_NONCEBYTES), nonce,
+          key.bytes) != 0) {
     m_error = QStringLiteral("the value was not protected with this user's key");
     return false;
   }

@@ -1,8 +1,8 @@
 // Windows data protection: CryptProtectData bound to the current user's logon credentials.
 #include "platform/DataProtection.h"
 
-#include <windows.h>
 #include <dpapi.h>
+#include <windows.h>
 
 #include <utility>
 
@@ -17,11 +17,13 @@ bool TDataProtection::Protect(const QByteArray &plain, QString &protectedText) c
   DATA_BLOB in{static_cast<DWORD>(plain.size()),
                reinterpret_cast<BYTE *>(const_cast<char *>(plain.constData()))};
   DATA_BLOB out{0, nullptr};
-  if (!CryptProtectData(&in, L"ORBILOG", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) {
+  if (!CryptProtectData(&in, L"ORBILOG", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
+                        &out)) {
     m_error = QStringLiteral("CryptProtectData failed (error %1)").arg(GetLastError());
     return false;
   }
-  const QByteArray sealed(reinterpret_cast<const char *>(out.pbData), static_cast<qsizetype>(out.cbData));
+  const QByteArray sealed(reinterpret_cast<const char *>(out.pbData),
+                          static_cast<qsizetype>(out.cbData));
   LocalFree(out.pbData);
   protectedText = JoinProtectedText(kTag, sealed);
   return true;
@@ -35,11 +37,13 @@ bool TDataProtection::Unprotect(const QString &protectedText, QByteArray &plain)
   DATA_BLOB in{static_cast<DWORD>(sealed.size()),
                reinterpret_cast<BYTE *>(const_cast<char *>(sealed.constData()))};
   DATA_BLOB out{0, nullptr};
-  if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) {
+  if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
+                          &out)) {
     m_error = QStringLiteral("CryptUnprotectData failed (error %1)").arg(GetLastError());
     return false;
   }
-  plain = QByteArray(reinterpret_cast<const char *>(out.pbData), static_cast<qsizetype>(out.cbData));
+  plain =
+      QByteArray(reinterpret_cast<const char *>(out.pbData), static_cast<qsizetype>(out.cbData));
   SecureZeroMemory(out.pbData, out.cbData);
   LocalFree(out.pbData);
   return true;

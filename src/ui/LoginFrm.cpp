@@ -59,6 +59,7 @@ bool TfrmLogin::Execute(const QString &programFolder, QString &enteredPilotID, T
                         const TDataProtection &protection, QWidget *parent) {
   TfrmLogin dialog(parent);
   dialog.ProgramFolder = programFolder;
-  const TPilotLogin login(baseUrl, programFolder + QStringLiteral("orbilog.ini"), messages, protection);
+  const TPilotLogin login(baseUrl, programFolder + QStringLiteral("orbilog.ini"), messages,
+                          protection);
   return RunLogin(dialog, login, messages, enteredPilotID, reply);
 }

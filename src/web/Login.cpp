@@ -16,8 +16,10 @@ const QString kPassword = QStringLiteral("Password");
 
 QString TrimBlanks(const QString &text) {
   qsizetype begin = 0, end = text.size();
-  while (begin < end && text.at(begin).unicode() <= 0x20) ++begin;
-  while (end > begin && text.at(end - 1).unicode() <= 0x20) --end;
+  while (begin < end && text.at(begin).unicode() <= 0x20)
+    ++begin;
+  while (end > begin && text.at(end - 1).unicode() <= 0x20)
+    --end;
   return text.mid(begin, end - begin);
 }
 
@@ -28,8 +30,9 @@ TLoginOutcome ParseLoginReply(const QString &replyText, TLoginReply &reply, QStr
   };
   const QStringList items = replyText.split(QLatin1Char(','), Qt::KeepEmptyParts);
   if (items.size() < 3)
-    return fail(TLoginOutcome::InvalidReply,
-                QStringLiteral("the reply has %1 item(s), at least 3 are needed").arg(items.size()));
+    return fail(
+        TLoginOutcome::InvalidReply,
+        QStringLiteral("the reply has %1 item(s), at least 3 are needed").arg(items.size()));
   if (TrimBlanks(items.at(0)) != QLatin1String("1"))
     return fail(TLoginOutcome::WrongPassword,
                 QStringLiteral("item 0 is \"%1\", not \"1\"").arg(items.at(0)));
@@ -93,7 +96,8 @@ TPilotLogin::TPilotLogin(QString baseUrl, QString settingsPath, IPilotMessages &
 
 QString TPilotLogin::LoginUrl() const { return m_baseUrl + QStringLiteral("acars_pwd_2012.php"); }
 
-bool TPilotLogin::SendLogin(const QString &pilotID, const QString &password, TLoginReply &reply) const {
+bool TPilotLogin::SendLogin(const QString &pilotID, const QString &password,
+                            TLoginReply &reply) const {
   const THttpResult result =
       THttpClient(m_timeout).PostForm(LoginUrl(), EncodeForm(BuildLoginRequest(pilotID, password)));
   if (!result.Completed) {

@@ -25,7 +25,8 @@ QString StatusWord(TFlightPhase phase) {
 
 QString FilterComment(const QString &comment) {
   QString result = comment;
-  for (const QChar c : {u'/', u'?', u':', u'*', u'<', u'>', u'&', u'\\'}) result.remove(c);
+  for (const QChar c : {u'/', u'?', u':', u'*', u'<', u'>', u'&', u'\\'})
+    result.remove(c);
   return result;
 }
 
@@ -66,17 +67,18 @@ TFormPairs BuildDeleteRequest(const TCurrentUser &user) {
 }
 
 TFormPairs BuildPirepRequest(const TPirepValues &values) {
-  return {{QStringLiteral("action"), QStringLiteral("pirep")},
-          {QStringLiteral("pilotid"), values.PilotNumber},
-          {QStringLiteral("hub"), values.PirepCode},
-          {QStringLiteral("starttime"), FormatHourMinute(values.StartTime)},
-          {QStringLiteral("endtime"), FormatHourMinute(values.EndTime)},
-          {QStringLiteral("hours"), FormatDecimal(values.Hours)},
-          {QStringLiteral("flightnumber"), QString::number(values.FlightID)},
-          {QStringLiteral("vatsimflight"), values.Vatsim ? QStringLiteral("1") : QStringLiteral("0")},
-          {QStringLiteral("eventflight"), QStringLiteral("0")},
-          {QStringLiteral("version"), QStringLiteral("3")},
-          {QStringLiteral("comments"), FilterComment(values.Comment)}};
+  return {
+      {QStringLiteral("action"), QStringLiteral("pirep")},
+      {QStringLiteral("pilotid"), values.PilotNumber},
+      {QStringLiteral("hub"), values.PirepCode},
+      {QStringLiteral("starttime"), FormatHourMinute(values.StartTime)},
+      {QStringLiteral("endtime"), FormatHourMinute(values.EndTime)},
+      {QStringLiteral("hours"), FormatDecimal(values.Hours)},
+      {QStringLiteral("flightnumber"), QString::number(values.FlightID)},
+      {QStringLiteral("vatsimflight"), values.Vatsim ? QStringLiteral("1") : QStringLiteral("0")},
+      {QStringLiteral("eventflight"), QStringLiteral("0")},
+      {QStringLiteral("version"), QStringLiteral("3")},
+      {QStringLiteral("comments"), FilterComment(values.Comment)}};
 }
 
 QByteArray EncodeForm(const TFormPairs &pairs) {
@@ -95,7 +97,9 @@ bool IsPirepAccepted(const QString &reply) { return reply.startsWith(QStringLite
 TStatusClient::TStatusClient(QString baseUrl, long timeoutSeconds)
     : m_baseUrl(std::move(baseUrl)), m_timeout(timeoutSeconds) {}
 
-QString TStatusClient::EndpointUrl() const { return m_baseUrl + QStringLiteral("acars_status_2012.php"); }
+QString TStatusClient::EndpointUrl() const {
+  return m_baseUrl + QStringLiteral("acars_status_2012.php");
+}
 
 bool TStatusClient::SendStatusRequest(const TFormPairs &request, QString &reply) const {
   const THttpResult result = THttpClient(m_timeout).PostForm(EndpointUrl(), EncodeForm(request));

@@ -33,14 +33,14 @@ TFormPairs BuildDeleteRequest(const TCurrentUser &user);
 
 // The values of a flight report, gathered when the flight is ended.
 struct TPirepValues {
-  QString PilotNumber;          // TCurrentUser::PilotNumber
-  QString PirepCode;            // TCurrentUser::PirepCode (empty when no hub matched)
-  TDateTime StartTime = 0.0;    // OUT stage point, simulator local time
-  TDateTime EndTime = 0.0;      // IN stage point, simulator local time
-  double Hours = 0.0;           // block time, to the nearest tenth
+  QString PilotNumber;       // TCurrentUser::PilotNumber
+  QString PirepCode;         // TCurrentUser::PirepCode (empty when no hub matched)
+  TDateTime StartTime = 0.0; // OUT stage point, simulator local time
+  TDateTime EndTime = 0.0;   // IN stage point, simulator local time
+  double Hours = 0.0;        // block time, to the nearest tenth
   std::int32_t FlightID = 0;
   bool Vatsim = false;
-  QString Comment;              // already filtered (filtering again changes nothing)
+  QString Comment; // already filtered (filtering again changes nothing)
 };
 TFormPairs BuildPirepRequest(const TPirepValues &values);
 

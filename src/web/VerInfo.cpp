@@ -21,9 +21,12 @@ bool ParseVersionText(const QString &text, TVersionInfo &version, QString *why) 
     const QString group = text.mid(i * 4, 4);
     if (!ParseHexGroup(group, parts[i])) {
       if (why)
-        *why = group.isEmpty() ? QStringLiteral("characters %1 to %2 are missing").arg(i * 4 + 1).arg(i * 4 + 4)
-                               : QStringLiteral("characters %1 to %2 (\"%3\") are not hex digits")
-                                     .arg(i * 4 + 1).arg(i * 4 + 4).arg(group);
+        *why = group.isEmpty()
+                   ? QStringLiteral("characters %1 to %2 are missing").arg(i * 4 + 1).arg(i * 4 + 4)
+                   : QStringLiteral("characters %1 to %2 (\"%3\") are not hex digits")
+                         .arg(i * 4 + 1)
+                         .arg(i * 4 + 4)
+                         .arg(group);
       return false;
     }
   }

@@ -13,7 +13,8 @@ bool CheckProgramVersion(const QString &minimumVersion, const QString &latestVer
     notices.ShowUpdateRequiredNotice();
     return false;
   }
-  if (TrimBlanks(announcedVersion) != latestVersion && !ownVersion->IsAtLeast(latestVersion, messages))
+  if (TrimBlanks(announcedVersion) != latestVersion &&
+      !ownVersion->IsAtLeast(latestVersion, messages))
     announcedVersion = notices.ShowNewVersionNotice() ? latestVersion : QString();
   return true;
 }

@@ -46,13 +46,15 @@ public:
     });
     m_timer.start(10);
   }
+
 private:
   QList<Step> m_steps;
   QTimer m_timer;
   TfrmLogin *m_last = nullptr;
 };
 
-TPilotScript::Step Type(const QString &id, const QString &password, QStringList *prefilled = nullptr) {
+TPilotScript::Step Type(const QString &id, const QString &password,
+                        QStringList *prefilled = nullptr) {
   return [=](TfrmLogin &dialog) {
     if (prefilled) *prefilled << dialog.edPilotID->text() << dialog.edPassword->text();
     if (!id.isNull()) dialog.edPilotID->setText(id);
@@ -68,17 +70,19 @@ private slots:
   void initTestCase() {
     QVERIFY(m_dir.isValid());
     const QString db = m_dir.filePath(QStringLiteral("site.sqlite"));
-    QCOMPARE(QProcess::execute(SiteProgram(), {QStringLiteral("--db"), db, QStringLiteral("--add-pilot"),
-                                               QStringLiteral("KVR0001"), QStringLiteral("demo"),
-                                               QStringLiteral("120.0")}),
-             0);
+    QCOMPARE(
+        QProcess::execute(SiteProgram(), {QStringLiteral("--db"), db, QStringLiteral("--add-pilot"),
+                                          QStringLiteral("KVR0001"), QStringLiteral("demo"),
+                                          QStringLiteral("120.0")}),
+        0);
     m_site.setProgram(SiteProgram());
     m_site.setArguments({QStringLiteral("--db"), db, QStringLiteral("--port"), QStringLiteral("0"),
                          QStringLiteral("--timetable"),
                          QStringLiteral(ORBILOG_SOURCE_DIR "/data/schedules/orbilog_2012.csv")});
     m_site.start();
     QVERIFY(m_site.waitForStarted(10000));
-    while (!m_site.canReadLine()) QVERIFY(m_site.waitForReadyRead(10000));
+    while (!m_site.canReadLine())
+      QVERIFY(m_site.waitForReadyRead(10000));
     const QString line = QString::fromUtf8(m_site.readLine()).trimmed();
     m_baseUrl = line.mid(line.indexOf(QStringLiteral("http://")));
     QVERIFY(m_baseUrl.endsWith(QLatin1Char('/')));
@@ -114,10 +118,9 @@ private slots:
   void loopUntilLoginSucceeds() {
     TRecordedMessages messages;
     auto script = std::make_unique<TPilotScript>(QList<TPilotScript::Step>{
-                         Type(QStringLiteral(" "), QStringLiteral("demo")),
-                         Type(QStringLiteral(" kvr0001 "), QStringLiteral("  ")),
-                         Type(QString(), QStringLiteral("wrong")),
-                         Type(QString(), QStringLiteral(" demo"))});
+        Type(QStringLiteral(" "), QStringLiteral("demo")),
+        Type(QStringLiteral(" kvr0001 "), QStringLiteral("  ")),
+        Type(QString(), QStringLiteral("wrong")), Type(QString(), QStringLiteral(" demo"))});
     QString id;
     TLoginReply reply;
     QVERIFY(TfrmLogin::Execute(Folder(), id, reply, m_baseUrl, messages, Protection()));
@@ -148,16 +151,19 @@ private slots:
     TPilotScript script({Type(QStringLiteral("KVR0001"), QStringLiteral("demo"))});
     QString id;
     TLoginReply reply;
-    QVERIFY(!TfrmLogin::Execute(Folder(), id, reply, QStringLiteral("http://127.0.0.1:1/"), messages,
-                                Protection()));
-    QCOMPARE(messages.Shown, QStringList{QStringLiteral(
-        "Error connecting server! Check your connection to internet and try again!")});
+    QVERIFY(!TfrmLogin::Execute(Folder(), id, reply, QStringLiteral("http://127.0.0.1:1/"),
+                                messages, Protection()));
+    QCOMPARE(messages.Shown,
+             QStringList{QStringLiteral(
+                 "Error connecting server! Check your connection to internet and try again!")});
   }
 
 private:
   static QString SiteProgram() { return QStringLiteral(ORBILOG_BINARY_DIR "/bin/orbilog-site"); }
   QString Folder() const { return m_dir.path() + QLatin1Char('/'); }
-  TDataProtection Protection() const { return TDataProtection(m_dir.filePath(QStringLiteral("keys"))); }
+  TDataProtection Protection() const {
+    return TDataProtection(m_dir.filePath(QStringLiteral("keys")));
+  }
 
   QTemporaryDir m_dir;
   QProcess m_site;

@@ -59,8 +59,10 @@ private slots:
       closeVisible = dialog.btnClose->isVisible();
       okVisible = dialog.btnOK->isVisible();
       dismissVisible = dialog.btnDismiss->isVisible();
-      if (press.isEmpty()) dialog.close();
-      else QTest::mouseClick(dialog.findChild<QPushButton *>(press), Qt::LeftButton);
+      if (press.isEmpty())
+        dialog.close();
+      else
+        QTest::mouseClick(dialog.findChild<QPushButton *>(press), Qt::LeftButton);
     });
     QCOMPARE(TNagScreenNotices(kSite).ShowNewVersionNotice(), dismissed);
     QCOMPARE(caption, QStringLiteral("New version available"));
@@ -84,9 +86,10 @@ private slots:
     });
     TNagScreenNotices(kSite).ShowUpdateRequiredNotice();
     QCOMPARE(caption, QStringLiteral("Update required"));
-    QCOMPARE(message, QStringLiteral("Application is too old and could not be used!\n Please visit our "
-                                     "website to download the latest version.\nApplication will "
-                                     "terminate now!"));
+    QCOMPARE(message,
+             QStringLiteral("Application is too old and could not be used!\n Please visit our "
+                            "website to download the latest version.\nApplication will "
+                            "terminate now!"));
     QVERIFY(closeVisible);
     QVERIFY(!okVisible);
     QVERIFY(!dismissVisible);

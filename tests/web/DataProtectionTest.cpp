@@ -25,7 +25,10 @@ TEST(DataProtection, RoundTripWithAPrivateKeyFile) {
   EXPECT_EQ(plain, secret);
 
   struct stat st {};
-  ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(QStringLiteral("orbilog/password.key"))).constData(), &st), 0);
+  ASSERT_EQ(
+      ::stat(QFile::encodeName(dir.filePath(QStringLiteral("orbilog/password.key"))).constData(),
+             &st),
+      0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(st.st_size, 32);
   ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(QStringLiteral("orbilog"))).constData(), &st), 0);
@@ -46,13 +49,17 @@ TEST(DataProtection, RefusesWhatItCannotRead) {
   EXPECT_FALSE(other.Unprotect(sealed, plain)) << "another user's key";
 
   QString flipped = sealed;
-  flipped[flipped.size() - 3] = flipped.at(flipped.size() - 3) == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
-  for (const QString &bad : {flipped, sealed.left(12), QStringLiteral("sb1:"), QStringLiteral("sb1:!!!!"),
-                             QStringLiteral("dp1:") + sealed.mid(4), QStringLiteral("0041")})
+  flipped[flipped.size() - 3] =
+      flipped.at(flipped.size() - 3) == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+  for (const QString &bad :
+       {flipped, sealed.left(12), QStringLiteral("sb1:"), QStringLiteral("sb1:!!!!"),
+        QStringLiteral("dp1:") + sealed.mid(4), QStringLiteral("0041")})
     EXPECT_FALSE(mine.Unprotect(bad, plain)) << bad.toStdString();
 
   // A key file others can read is not trusted.
-  ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("a/password.key"))).constData(), 0644), 0);
+  ASSERT_EQ(
+      ::chmod(QFile::encodeName(dir.filePath(QStringLiteral("a/password.key"))).constData(), 0644),
+      0);
   EXPECT_FALSE(mine.Unprotect(sealed, plain));
   EXPECT_FALSE(mine.Protect("demo", sealed));
 }

@@ -20,8 +20,10 @@ const QString kConnect =
 QString Legacy(const QString &plain) {
   QString text;
   for (qsizetype i = 0; i < plain.size(); ++i)
-    text += QStringLiteral("%1").arg(plain.at(i).unicode() ^ LegacyPasswordKey()[std::size_t(i % 16)], 4, 16,
-                                     QLatin1Char('0')).toUpper();
+    text += QStringLiteral("%1")
+                .arg(plain.at(i).unicode() ^ LegacyPasswordKey()[std::size_t(i % 16)], 4, 16,
+                     QLatin1Char('0'))
+                .toUpper();
   return text;
 }
 
@@ -52,9 +54,12 @@ class LoginFixture : public ::testing::Test {
 protected:
   QTemporaryDir dir;
   QString Settings() const { return dir.filePath(QStringLiteral("orbilog.ini")); }
-  TDataProtection Protection() const { return TDataProtection(dir.filePath(QStringLiteral("keys"))); }
+  TDataProtection Protection() const {
+    return TDataProtection(dir.filePath(QStringLiteral("keys")));
+  }
   QString Stored(const QString &key) const {
-    return TSettingsFile(Settings()).ReadString(QStringLiteral("Login"), key, QStringLiteral("<none>"));
+    return TSettingsFile(Settings())
+        .ReadString(QStringLiteral("Login"), key, QStringLiteral("<none>"));
   }
   TScriptedMessages messages;
 };
@@ -67,7 +72,7 @@ TEST(ParseLoginReply, OutcomesTable) {
   } cases[] = {
       {"", TLoginOutcome::InvalidReply},
       {"<html><body>Internal Server Error</body></html>", TLoginOutcome::InvalidReply},
-      {"0", TLoginOutcome::InvalidReply},         // one item: too few, not a wrong password
+      {"0", TLoginOutcome::InvalidReply}, // one item: too few, not a wrong password
       {"1,2", TLoginOutcome::InvalidReply},
       {"0,0,0", TLoginOutcome::WrongPassword},
       {"01,1,x,0003000000000000,0003000000000000", TLoginOutcome::WrongPassword},
@@ -75,7 +80,8 @@ TEST(ParseLoginReply, OutcomesTable) {
       {"1,120,abc,0003000000000000", TLoginOutcome::InvalidReply},
       {"1,abc,abc,0003000000000000,0003000000000000", TLoginOutcome::InvalidReply},
       {"1,1 2,abc,0003000000000000,0003000000000000", TLoginOutcome::InvalidReply},
-      {"1,12,5,abc,0003000000000000,0003000000000000", TLoginOutcome::Success}, // 12 hours, digest "5"
+      {"1,12,5,abc,0003000000000000,0003000000000000",
+       TLoginOutcome::Success}, // 12 hours, digest "5"
       {" 1 ,120.5,abc,d,e", TLoginOutcome::Success},
       {"1,120,abc,d,e,", TLoginOutcome::Success},
   };
@@ -99,9 +105,10 @@ TEST(ParseLoginReply, OutcomesTable) {
 
 TEST(ParseLoginReply, ItemsTakenAsWritten) {
   TLoginReply reply;
-  ASSERT_EQ(ParseLoginReply(QStringLiteral("1,120.5, 9e107d9d372bb6826bd81d3542a419d6 , 0003000000000000 ,"
-                                           "0003000100020005\r\n,ignored"),
-                            reply),
+  ASSERT_EQ(ParseLoginReply(
+                QStringLiteral("1,120.5, 9e107d9d372bb6826bd81d3542a419d6 , 0003000000000000 ,"
+                               "0003000100020005\r\n,ignored"),
+                reply),
             TLoginOutcome::Success);
   EXPECT_DOUBLE_EQ(reply.PilotHours, 120.5);
   EXPECT_EQ(reply.SchedulesUpdateDigest, QStringLiteral(" 9E107D9D372BB6826BD81D3542A419D6 "));
@@ -113,16 +120,20 @@ TEST(ParseLoginReply, ItemsTakenAsWritten) {
 }
 
 TEST(DecodeLegacyPassword, Forms) {
-  EXPECT_EQ(DecodeLegacyPassword(Legacy(QStringLiteral("Secret pass 17 chars"))), QStringLiteral("Secret pass 17 chars"));
+  EXPECT_EQ(DecodeLegacyPassword(Legacy(QStringLiteral("Secret pass 17 chars"))),
+            QStringLiteral("Secret pass 17 chars"));
   EXPECT_EQ(DecodeLegacyPassword(Legacy(QStringLiteral("abc")).toLower()), QStringLiteral("abc"));
-  EXPECT_EQ(DecodeLegacyPassword(Legacy(QStringLiteral("abc")).left(11)), QString()); // not a multiple of 4
-  EXPECT_EQ(DecodeLegacyPassword(Legacy(QStringLiteral("ab")) + QStringLiteral("zz12") + Legacy(QStringLiteral("c"))),
+  EXPECT_EQ(DecodeLegacyPassword(Legacy(QStringLiteral("abc")).left(11)),
+            QString()); // not a multiple of 4
+  EXPECT_EQ(DecodeLegacyPassword(Legacy(QStringLiteral("ab")) + QStringLiteral("zz12") +
+                                 Legacy(QStringLiteral("c"))),
             QStringLiteral("ab")); // stops at the first group that is not hex
   EXPECT_EQ(DecodeLegacyPassword(QString()), QString());
 }
 
 TEST(BuildLoginRequest, TrimmedValuesEncoded) {
-  EXPECT_EQ(EncodeForm(BuildLoginRequest(QStringLiteral("  kvr0001\t"), QStringLiteral(" p&ss=+%41 \x01"))),
+  EXPECT_EQ(EncodeForm(BuildLoginRequest(QStringLiteral("  kvr0001\t"),
+                                         QStringLiteral(" p&ss=+%41 \x01"))),
             "version=1.5&pilot_id=kvr0001&password=p%26ss%3D%2B%2541");
 }
 
@@ -167,7 +178,8 @@ TEST_F(LoginFixture, LoopMessagesRetryAndSavedCredentials) {
   EXPECT_EQ(view.Shown, 4);
   EXPECT_EQ(entered, QStringLiteral("untouched"));
   EXPECT_EQ(server.Requests().size(), 1u);
-  EXPECT_EQ(Stored(QStringLiteral("Username")), QStringLiteral("<none>")); // nothing saved on failure
+  EXPECT_EQ(Stored(QStringLiteral("Username")),
+            QStringLiteral("<none>")); // nothing saved on failure
 
   server.Reply("1,120,abc,0003000000000000,0003000000010002");
   view.Script = {{QStringLiteral("  kvr0001 "), QStringLiteral(" secret&=+%41 ")}};
@@ -191,8 +203,10 @@ TEST_F(LoginFixture, LoopMessagesRetryAndSavedCredentials) {
 
 TEST_F(LoginFixture, LegacyPasswordIsReadAndReplaced) {
   TSettingsFile file(Settings());
-  file.WriteString(QStringLiteral("Login"), QStringLiteral("Username"), QStringLiteral(" KVR0001 "));
-  file.WriteString(QStringLiteral("Login"), QStringLiteral("Password"), Legacy(QStringLiteral("demo")));
+  file.WriteString(QStringLiteral("Login"), QStringLiteral("Username"),
+                   QStringLiteral(" KVR0001 "));
+  file.WriteString(QStringLiteral("Login"), QStringLiteral("Password"),
+                   Legacy(QStringLiteral("demo")));
   ASSERT_TRUE(file.Save());
 
   TRecordingServer server;
@@ -226,10 +240,12 @@ TEST_F(LoginFixture, UnreadableStoredPasswordsGiveAnEmptyBox) {
     QString user, password;
     QString expectedID, expectedPassword;
   } cases[] = {
-      {QStringLiteral("KVR0001"), foreign, QStringLiteral("KVR0001"), QString()},          // another key
+      {QStringLiteral("KVR0001"), foreign, QStringLiteral("KVR0001"), QString()}, // another key
       {QStringLiteral("KVR0001"), QStringLiteral("sb1:@@@"), QStringLiteral("KVR0001"), QString()},
-      {QStringLiteral("KVR0001"), Legacy(QStringLiteral("demo")).left(7), QStringLiteral("KVR0001"), QString()},
-      {QStringLiteral("  "), Legacy(QStringLiteral("demo")), QString(), QString()}, // password without user
+      {QStringLiteral("KVR0001"), Legacy(QStringLiteral("demo")).left(7), QStringLiteral("KVR0001"),
+       QString()},
+      {QStringLiteral("  "), Legacy(QStringLiteral("demo")), QString(),
+       QString()}, // password without user
       {QStringLiteral("KVR0001"), QString(), QStringLiteral("KVR0001"), QString()},
   };
   for (const auto &c : cases) {

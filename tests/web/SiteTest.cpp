@@ -16,7 +16,8 @@ using TPairs = std::vector<std::pair<QString, QString>>;
 
 TPairs Expected(const TFormPairs &pairs) {
   TPairs result;
-  for (const auto &[k, v] : pairs) result.emplace_back(k, v);
+  for (const auto &[k, v] : pairs)
+    result.emplace_back(k, v);
   return result;
 }
 
@@ -35,7 +36,8 @@ std::string Post(const TSiteProcess &site, const char *path, const std::string &
 class SiteTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    site = new TSiteProcess({{QStringLiteral("ABC9&=+%41"), QStringLiteral("p&ss=+%41 é"), QStringLiteral("7.5")}});
+    site = new TSiteProcess(
+        {{QStringLiteral("ABC9&=+%41"), QStringLiteral("p&ss=+%41 é"), QStringLiteral("7.5")}});
   }
   static void TearDownTestSuite() { delete site; }
   static TSiteProcess *site;
@@ -46,7 +48,8 @@ TSiteProcess *SiteTest::site = nullptr;
 
 TEST_F(SiteTest, StartsOnAFreePortAndServesTheTimetable) {
   ASSERT_TRUE(site->Ok);
-  EXPECT_TRUE(site->FirstLine.startsWith(QStringLiteral("orbilog-site listening on http://127.0.0.1:")));
+  EXPECT_TRUE(
+      site->FirstLine.startsWith(QStringLiteral("orbilog-site listening on http://127.0.0.1:")));
   const QByteArray expected = TimetableBytes();
   ASSERT_FALSE(expected.isEmpty()) << "bundled timetable missing";
   const auto res = site->Get("/schedules/orbilog_2012.csv");
@@ -60,20 +63,25 @@ TEST_F(SiteTest, LoginOutcomes) {
   const TPilotLogin login(site->BaseUrl, dir.filePath(QStringLiteral("orbilog.ini")), messages,
                           TDataProtection(dir.filePath(QStringLiteral("keys"))), 10);
   TLoginReply reply;
-  ASSERT_TRUE(login.SendLogin(QStringLiteral(" kvr0001 "), QStringLiteral("demo"), reply)) << messages.Shown.join('|').toStdString();
+  ASSERT_TRUE(login.SendLogin(QStringLiteral(" kvr0001 "), QStringLiteral("demo"), reply))
+      << messages.Shown.join('|').toStdString();
   EXPECT_DOUBLE_EQ(reply.PilotHours, 120.0);
-  EXPECT_EQ(reply.SchedulesUpdateDigest,
-            QString::fromLatin1(QCryptographicHash::hash(TimetableBytes(), QCryptographicHash::Md5).toHex().toUpper()));
+  EXPECT_EQ(
+      reply.SchedulesUpdateDigest,
+      QString::fromLatin1(
+          QCryptographicHash::hash(TimetableBytes(), QCryptographicHash::Md5).toHex().toUpper()));
   EXPECT_EQ(reply.MinimumVersion, QStringLiteral("0003000000000000"));
   EXPECT_EQ(reply.LatestVersion, QStringLiteral("0003000000010002"));
 
   // Special characters in ID and password arrive intact (the password is trimmed by the client).
-  ASSERT_TRUE(login.SendLogin(QStringLiteral("abc9&=+%41"), QStringLiteral(" p&ss=+%41 é "), reply));
+  ASSERT_TRUE(
+      login.SendLogin(QStringLiteral("abc9&=+%41"), QStringLiteral(" p&ss=+%41 é "), reply));
   EXPECT_DOUBLE_EQ(reply.PilotHours, 7.5);
 
   EXPECT_FALSE(login.SendLogin(QStringLiteral("KVR0001"), QStringLiteral("demo2"), reply));
   EXPECT_FALSE(login.SendLogin(QStringLiteral("KVR0002"), QStringLiteral("demo"), reply));
-  EXPECT_EQ(messages.Shown, QStringList({QStringLiteral("Wrong password"), QStringLiteral("Wrong password")}));
+  EXPECT_EQ(messages.Shown,
+            QStringList({QStringLiteral("Wrong password"), QStringLiteral("Wrong password")}));
 
   // The log hides every password.
   const QJsonArray log = site->Requests();
@@ -145,11 +153,14 @@ TEST_F(SiteTest, StatusSequenceAndPirepArriveAsSent) {
   const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(state->body)).object();
   const QJsonArray live = json.value(QStringLiteral("live_flights")).toArray();
   ASSERT_EQ(live.size(), 1);
-  EXPECT_EQ(live.at(0).toObject().value(QStringLiteral("flightstatus")).toString(), QStringLiteral("rolling"));
-  EXPECT_EQ(live.at(0).toObject().value(QStringLiteral("toicao")).toString(), QStringLiteral("LOW&W=1"));
+  EXPECT_EQ(live.at(0).toObject().value(QStringLiteral("flightstatus")).toString(),
+            QStringLiteral("rolling"));
+  EXPECT_EQ(live.at(0).toObject().value(QStringLiteral("toicao")).toString(),
+            QStringLiteral("LOW&W=1"));
   const QJsonArray reports = json.value(QStringLiteral("reports")).toArray();
   ASSERT_FALSE(reports.isEmpty());
-  EXPECT_EQ(reports.last().toObject().value(QStringLiteral("pilot")).toString(), QStringLiteral("KVR0001"));
+  EXPECT_EQ(reports.last().toObject().value(QStringLiteral("pilot")).toString(),
+            QStringLiteral("KVR0001"));
   EXPECT_EQ(reports.last().toObject().value(QStringLiteral("comments")).toString(),
             QStringLiteral("Nice bflightb a=b+c%41  more é"));
 
@@ -164,7 +175,10 @@ TEST_F(SiteTest, StatusSequenceAndPirepArriveAsSent) {
   const auto after = site->Get("/api/state");
   ASSERT_TRUE(after);
   EXPECT_TRUE(QJsonDocument::fromJson(QByteArray::fromStdString(after->body))
-                  .object().value(QStringLiteral("live_flights")).toArray().isEmpty());
+                  .object()
+                  .value(QStringLiteral("live_flights"))
+                  .toArray()
+                  .isEmpty());
 }
 
 TEST_F(SiteTest, RefusalsAndBadInput) {
@@ -182,17 +196,22 @@ TEST_F(SiteTest, RefusalsAndBadInput) {
     const char *body;
     const char *reply;
   } cases[] = {
-      {"action=insert&pilotid=KVR0001&flightnumber=12x", "400 0#error: flightnumber is not an integer: \"12x\"\n"},
+      {"action=insert&pilotid=KVR0001&flightnumber=12x",
+       "400 0#error: flightnumber is not an integer: \"12x\"\n"},
       {"action=insert&pilotid=KVR0001", "400 0#error: missing flightnumber\n"},
       {"action=fly&pilotid=KVR0001", "400 0#error: unknown action \"fly\"\n"},
       {"action=delete&pilotid", "400 0#error: pair 2 (\"pilotid\") has no \"=\"\n"},
       {"action=delete&pilotid=NOBODY", "200 0#delete unknown pilot"},
       {"action=delete&pilotid=%ZZ'%3B%20DROP%20TABLE%20pilots", "200 0#delete unknown pilot"},
   };
-  for (const auto &c : cases) EXPECT_EQ(Post(*site, "/acars_status_2012.php", c.body), c.reply) << c.body;
-  EXPECT_EQ(Post(*site, "/acars_pwd_2012.php", "version=1.5&pilot_id=KVR0001"), "400 0#error: missing password\n");
+  for (const auto &c : cases)
+    EXPECT_EQ(Post(*site, "/acars_status_2012.php", c.body), c.reply) << c.body;
+  EXPECT_EQ(Post(*site, "/acars_pwd_2012.php", "version=1.5&pilot_id=KVR0001"),
+            "400 0#error: missing password\n");
   // Still serving, pilots intact.
-  EXPECT_EQ(Post(*site, "/acars_pwd_2012.php", "version=1.5&pilot_id=KVR0001&password=demo").substr(0, 6), "200 1,");
+  EXPECT_EQ(
+      Post(*site, "/acars_pwd_2012.php", "version=1.5&pilot_id=KVR0001&password=demo").substr(0, 6),
+      "200 1,");
 }
 
 TEST(SiteTool, AddPilotRejectsBadHoursAndHelpDocumentsTheOptions) {
@@ -201,11 +220,12 @@ TEST(SiteTool, AddPilotRejectsBadHoursAndHelpDocumentsTheOptions) {
   help.start(TSiteProcess::Program(), {QStringLiteral("--help")});
   ASSERT_TRUE(help.waitForFinished(10000));
   const QString text = QString::fromUtf8(help.readAllStandardOutput());
-  for (const char *option : {"--db", "--port", "--bind", "--timetable", "--versions", "--add-pilot"})
+  for (const char *option :
+       {"--db", "--port", "--bind", "--timetable", "--versions", "--add-pilot"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(option))) << option;
   EXPECT_NE(QProcess::execute(TSiteProcess::Program(),
                               {QStringLiteral("--db"), dir.filePath(QStringLiteral("x.sqlite")),
-                               QStringLiteral("--add-pilot"), QStringLiteral("A1"), QStringLiteral("p"),
-                               QStringLiteral("12,5")}),
+                               QStringLiteral("--add-pilot"), QStringLiteral("A1"),
+                               QStringLiteral("p"), QStringLiteral("12,5")}),
             0);
 }

@@ -33,14 +33,16 @@ std::string Header(const TRecordedRequest &r, const char *name) {
 
 TEST(StatusWord, EveryPhase) {
   const std::pair<TFlightPhase, const char *> table[] = {
-      {fpNotConnected, "boarding"}, {fpPreFlight, ""},       {fpBoarding, "boarding"},
+      {fpNotConnected, "boarding"}, {fpPreFlight, ""},           {fpBoarding, "boarding"},
       {fpTaxiOut, "rolling"},       {fpInitialClimb, "enroute"}, {fpEnroute, "enroute"},
-      {fpLanding, "enroute"},       {fpTaxiIn, "rolling"},   {fpDeboarding, "deboarding"}};
-  for (const auto &[phase, word] : table) EXPECT_EQ(StatusWord(phase), QString::fromUtf8(word)) << int(phase);
+      {fpLanding, "enroute"},       {fpTaxiIn, "rolling"},       {fpDeboarding, "deboarding"}};
+  for (const auto &[phase, word] : table)
+    EXPECT_EQ(StatusWord(phase), QString::fromUtf8(word)) << int(phase);
 }
 
 TEST(FilterComment, RemovesTheEightCharactersOnly) {
-  EXPECT_EQ(FilterComment(QStringLiteral("Good/bad? 1:2*3<4>5&6\\7")), QStringLiteral("Goodbad 1234567"));
+  EXPECT_EQ(FilterComment(QStringLiteral("Good/bad? 1:2*3<4>5&6\\7")),
+            QStringLiteral("Goodbad 1234567"));
   EXPECT_EQ(FilterComment(QStringLiteral("a=b+c%41 #é")), QStringLiteral("a=b+c%41 #é"));
   EXPECT_EQ(FilterComment(QString()), QString());
 }
@@ -57,7 +59,8 @@ TEST(IsPirepAccepted, FirstSevenCharactersExactly) {
 TEST(EncodeForm, BodiesOfTheFourRequests) {
   const TCurrentUser user = Pilot(QStringLiteral(" kvr0001 "));
   const TCurrentFlight flight = PragueVienna();
-  EXPECT_EQ(EncodeForm(BuildInsertRequest(user, flight)), "action=insert&pilotid=KVR0001&flightnumber=1204");
+  EXPECT_EQ(EncodeForm(BuildInsertRequest(user, flight)),
+            "action=insert&pilotid=KVR0001&flightnumber=1204");
   EXPECT_EQ(EncodeForm(BuildDeleteRequest(user)), "action=delete&pilotid=KVR0001");
 
   TFlightData data;
@@ -107,7 +110,8 @@ TEST(StatusClient, SendsExactBytesAndHeaders) {
   pirep.Hours = 0.5;
   QString reply = QStringLiteral("untouched");
   ASSERT_TRUE(client.SendStatusRequest(BuildPirepRequest(pirep), reply));
-  EXPECT_EQ(reply, QStringLiteral("1#pirep and more")); // an error status is still a completed exchange
+  EXPECT_EQ(reply,
+            QStringLiteral("1#pirep and more")); // an error status is still a completed exchange
 
   const TRecordedRequest r = server.Last();
   EXPECT_EQ(r.Method, "POST");
@@ -129,7 +133,8 @@ TEST(StatusClient, SendsExactBytesAndHeaders) {
 TEST(StatusClient, FailedExchangeLeavesReplyUntouched) {
   const TStatusClient client(DeadBaseUrl(), 2);
   QString reply = QStringLiteral("untouched");
-  EXPECT_FALSE(client.SendStatusRequest(BuildDeleteRequest(Pilot(QStringLiteral("KVR0001"))), reply));
+  EXPECT_FALSE(
+      client.SendStatusRequest(BuildDeleteRequest(Pilot(QStringLiteral("KVR0001"))), reply));
   EXPECT_EQ(reply, QStringLiteral("untouched"));
 }
 
@@ -152,9 +157,9 @@ TEST(HttpClient, GetReportsProgressAndFailsOnErrorStatus) {
   server.Reply(document);
   qint64 expected = -2, received = 0;
   int begins = 0;
-  const THttpResult ok = THttpClient(5).Get(server.BaseUrl() + QStringLiteral("schedules/orbilog_2012.csv"),
-                                            [&](qint64 e) { expected = e, ++begins; },
-                                            [&](qint64 r) { received = r; });
+  const THttpResult ok = THttpClient(5).Get(
+      server.BaseUrl() + QStringLiteral("schedules/orbilog_2012.csv"),
+      [&](qint64 e) { expected = e, ++begins; }, [&](qint64 r) { received = r; });
   ASSERT_TRUE(ok.Completed) << ok.Error.toStdString();
   EXPECT_EQ(ok.Body.size(), qsizetype(document.size()));
   EXPECT_EQ(begins, 1);

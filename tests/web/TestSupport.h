@@ -57,7 +57,8 @@ public:
     server.Post(".*", handler);
     port = server.bind_to_any_port("127.0.0.1");
     listener = std::thread([this] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!server.is_running())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~TRecordingServer() {
     server.stop();
@@ -109,7 +110,9 @@ inline QString DeadBaseUrl() {
 }
 
 // Readable QString values in test failures.
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString &text, std::ostream *os) {
+  *os << '"' << text.toStdString() << '"';
+}
 
 // Records every message; answers questions with a fixed answer.
 class TScriptedMessages : public IPilotMessages {
@@ -134,9 +137,11 @@ public:
         {QStringLiteral("KVR0001"), QStringLiteral("demo"), QStringLiteral("120.0")}};
     pilots.insert(pilots.end(), extraPilots.begin(), extraPilots.end());
     for (const auto &p : pilots)
-      Ok = Ok && QProcess::execute(Program(), {QStringLiteral("--db"), db, QStringLiteral("--add-pilot"),
-                                               p[0], p[1], p[2]}) == 0;
-    QStringList args = {QStringLiteral("--db"), db, QStringLiteral("--port"), QStringLiteral("0"),
+      Ok = Ok &&
+           QProcess::execute(Program(), {QStringLiteral("--db"), db, QStringLiteral("--add-pilot"),
+                                         p[0], p[1], p[2]}) == 0;
+    QStringList args = {QStringLiteral("--db"),        db,
+                        QStringLiteral("--port"),      QStringLiteral("0"),
                         QStringLiteral("--timetable"), TimetablePath()};
     args << serveArgs;
     process.setProgram(Program());
@@ -144,7 +149,8 @@ public:
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start();
     Ok = Ok && process.waitForStarted(10000);
-    while (Ok && !process.canReadLine()) Ok = process.waitForReadyRead(10000);
+    while (Ok && !process.canReadLine())
+      Ok = process.waitForReadyRead(10000);
     if (Ok) {
       FirstLine = QString::fromUtf8(process.readLine()).trimmed();
       BaseUrl = FirstLine.mid(FirstLine.indexOf(QStringLiteral("http://")));
@@ -171,7 +177,8 @@ public:
   }
   QJsonArray Requests() const {
     const auto res = Get("/api/requests");
-    return res ? QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).array() : QJsonArray();
+    return res ? QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).array()
+               : QJsonArray();
   }
 
   bool Ok = true;

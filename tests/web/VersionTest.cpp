@@ -31,13 +31,13 @@ TEST(VersionInfo, IsAtLeastTable) {
     bool atLeast;
     bool readable;
   } cases[] = {
-      {"0003000100020005", true, true},   {"0003000100020006", false, true},
-      {"0002FFFF00000000", true, true},   {"0002ffff00000000", true, true},
+      {"0003000100020005", true, true},    {"0003000100020006", false, true},
+      {"0002FFFF00000000", true, true},    {"0002ffff00000000", true, true},
       {"0003000100020004xyz", true, true}, {"0004000000000000", false, true},
-      {"000300010002", false, false},     {"0003000100020", true, true}, // last group "0"
-      {"000300010002000", true, true},    {"00030001000200A", false, true},
-      {"000300010002000G", false, false}, {"0x03000100020005", false, false},
-      {" 003000100020005", false, false}, {"", false, false},
+      {"000300010002", false, false},      {"0003000100020", true, true}, // last group "0"
+      {"000300010002000", true, true},     {"00030001000200A", false, true},
+      {"000300010002000G", false, false},  {"0x03000100020005", false, false},
+      {" 003000100020005", false, false},  {"", false, false},
   };
   for (const auto &c : cases) {
     TScriptedMessages messages;
@@ -79,22 +79,68 @@ TEST(CheckProgramVersion, NoticesAndAnnouncedVersion) {
     QString announcedAfter;
     QStringList messages;
   } cases[] = {
-      {"equal versions", "0003000100020005", "0003000100020005", "keep", false, true, 0, 0, "keep", {}},
-      {"older latest", "0003000000000000", "0003000000000000", "keep", false, true, 0, 0, "keep", {}},
+      {"equal versions",
+       "0003000100020005",
+       "0003000100020005",
+       "keep",
+       false,
+       true,
+       0,
+       0,
+       "keep",
+       {}},
+      {"older latest",
+       "0003000000000000",
+       "0003000000000000",
+       "keep",
+       false,
+       true,
+       0,
+       0,
+       "keep",
+       {}},
       {"dismissed", "0003000000000000", newer, "", true, true, 1, 0, newer, {}},
       {"acknowledged", "0003000000000000", newer, newer.toLower(), false, true, 1, 0, "", {}},
-      {"already announced", "0003000000000000", newer, " " + newer + " ", false, true, 0, 0, " " + newer + " ", {}},
+      {"already announced",
+       "0003000000000000",
+       newer,
+       " " + newer + " ",
+       false,
+       true,
+       0,
+       0,
+       " " + newer + " ",
+       {}},
       {"too old", "0003000100020006", newer, "keep", false, false, 0, 1, "keep", {}},
-      {"unreadable minimum", "000300010002", newer, "keep", false, false, 0, 1, "keep", {kWrongVersion}},
+      {"unreadable minimum",
+       "000300010002",
+       newer,
+       "keep",
+       false,
+       false,
+       0,
+       1,
+       "keep",
+       {kWrongVersion}},
       {"empty latest, empty announced", "0003000000000000", "", "", false, true, 0, 0, "", {}},
-      {"empty latest, announced", "0003000000000000", "", newer, true, true, 1, 0, "", {kWrongVersion}},
+      {"empty latest, announced",
+       "0003000000000000",
+       "",
+       newer,
+       true,
+       true,
+       1,
+       0,
+       "",
+       {kWrongVersion}},
   };
   for (Case &c : cases) {
     TScriptedMessages messages;
     TScriptedNotices notices;
     notices.Dismiss = c.dismiss;
     QString announced = c.announced;
-    EXPECT_EQ(CheckProgramVersion(c.minimum, c.latest, announced, own, messages, notices), c.result) << c.name;
+    EXPECT_EQ(CheckProgramVersion(c.minimum, c.latest, announced, own, messages, notices), c.result)
+        << c.name;
     EXPECT_EQ(notices.NewShown, c.newShown) << c.name;
     EXPECT_EQ(notices.RequiredShown, c.requiredShown) << c.name;
     EXPECT_EQ(announced, c.announcedAfter) << c.name;
@@ -109,10 +155,13 @@ TEST(CheckProgramVersion, DismissedNoticeStaysSilentUntilANewLatest) {
   notices.Dismiss = true;
   QString announced;
   const QString min = QStringLiteral("0003000000000000");
-  EXPECT_TRUE(CheckProgramVersion(min, QStringLiteral("000300010002000A"), announced, own, messages, notices));
-  EXPECT_TRUE(CheckProgramVersion(min, QStringLiteral("000300010002000A"), announced, own, messages, notices));
+  EXPECT_TRUE(CheckProgramVersion(min, QStringLiteral("000300010002000A"), announced, own, messages,
+                                  notices));
+  EXPECT_TRUE(CheckProgramVersion(min, QStringLiteral("000300010002000A"), announced, own, messages,
+                                  notices));
   EXPECT_EQ(notices.NewShown, 1);
-  EXPECT_TRUE(CheckProgramVersion(min, QStringLiteral("000300010002000B"), announced, own, messages, notices));
+  EXPECT_TRUE(CheckProgramVersion(min, QStringLiteral("000300010002000B"), announced, own, messages,
+                                  notices));
   EXPECT_EQ(notices.NewShown, 2);
   EXPECT_EQ(announced, QStringLiteral("000300010002000B"));
 }
@@ -121,8 +170,9 @@ TEST(CheckProgramVersion, MissingVersionInfoEndsWithoutANotice) {
   TScriptedMessages messages;
   TScriptedNotices notices;
   QString announced;
-  EXPECT_FALSE(CheckProgramVersion(QStringLiteral("0000000000000000"), QStringLiteral("0000000000000000"),
-                                   announced, std::nullopt, messages, notices));
+  EXPECT_FALSE(CheckProgramVersion(QStringLiteral("0000000000000000"),
+                                   QStringLiteral("0000000000000000"), announced, std::nullopt,
+                                   messages, notices));
   EXPECT_EQ(messages.Shown, QStringList{QStringLiteral("Error loading version info!")});
   EXPECT_EQ(notices.NewShown + notices.RequiredShown, 0);
 }

@@ -44,8 +44,8 @@ bool IsClock(const std::string &text) {
   return text.size() == 5 && std::isdigit(static_cast<unsigned char>(text[0])) &&
          std::isdigit(static_cast<unsigned char>(text[1])) && text[2] == ':' &&
          std::isdigit(static_cast<unsigned char>(text[3])) &&
-         std::isdigit(static_cast<unsigned char>(text[4])) && (text[0] - '0') * 10 + (text[1] - '0') < 24 &&
-         text[3] < '6';
+         std::isdigit(static_cast<unsigned char>(text[4])) &&
+         (text[0] - '0') * 10 + (text[1] - '0') < 24 && text[3] < '6';
 }
 
 bool IsFlag(const std::string &text) { return text == "0" || text == "1"; }
@@ -62,7 +62,8 @@ struct TFieldRule {
 bool AnyText(const std::string &) { return true; }
 bool NonEmpty(const std::string &text) { return !text.empty(); }
 
-bool CheckFields(const TSitePairs &pairs, std::initializer_list<TFieldRule> rules, std::string &error) {
+bool CheckFields(const TSitePairs &pairs, std::initializer_list<TFieldRule> rules,
+                 std::string &error) {
   for (const TFieldRule &rule : rules) {
     bool present = false;
     const std::string value = Value(pairs, rule.Key, &present);
@@ -83,11 +84,13 @@ QString Html(const std::string &text) { return QString::fromStdString(text).toHt
 QString HtmlTable(const std::vector<TSiteRow> &rows) {
   if (rows.empty()) return QStringLiteral("<p>None.</p>\n");
   QString html = QStringLiteral("<table>\n<tr>");
-  for (const auto &[name, value] : rows.front()) html += QStringLiteral("<th>") + Html(name) + QStringLiteral("</th>");
+  for (const auto &[name, value] : rows.front())
+    html += QStringLiteral("<th>") + Html(name) + QStringLiteral("</th>");
   html += QStringLiteral("</tr>\n");
   for (const TSiteRow &row : rows) {
     html += QStringLiteral("<tr>");
-    for (const auto &[name, value] : row) html += QStringLiteral("<td>") + Html(value) + QStringLiteral("</td>");
+    for (const auto &[name, value] : row)
+      html += QStringLiteral("<td>") + Html(value) + QStringLiteral("</td>");
     html += QStringLiteral("</tr>\n");
   }
   return html + QStringLiteral("</table>\n");
@@ -118,7 +121,8 @@ bool DecodeFormBody(const std::string &body, TSitePairs &pairs, std::string &err
   std::size_t start = 0;
   for (int index = 1;; ++index) {
     const std::size_t amp = body.find('&', start);
-    const std::string piece = body.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+    const std::string piece =
+        body.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
     const std::size_t eq = piece.find('=');
     if (eq == std::string::npos) {
       error = "pair " + std::to_string(index) + " (\"" + piece + "\") has no \"=\"";
@@ -126,7 +130,8 @@ bool DecodeFormBody(const std::string &body, TSitePairs &pairs, std::string &err
     }
     const auto decode = [](const std::string &text) {
       const std::string bytes = httplib::detail::decode_url(text, true);
-      return FromCodePage(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))).toStdString();
+      return FromCodePage(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())))
+          .toStdString();
     };
     pairs.emplace_back(decode(piece.substr(0, eq)), decode(piece.substr(eq + 1)));
     if (amp == std::string::npos) break;
@@ -146,7 +151,8 @@ std::string TSiteServer::TimetableDigest() const {
   return hash.result().toHex().toUpper().toStdString();
 }
 
-TSiteReply TSiteServer::Logged(const std::string &endpoint, const TSitePairs &pairs, TSiteReply reply) {
+TSiteReply TSiteServer::Logged(const std::string &endpoint, const TSitePairs &pairs,
+                               TSiteReply reply) {
   m_store.LogRequest(endpoint, PairsJson(pairs), reply.Body);
   return reply;
 }
@@ -185,32 +191,46 @@ TSiteReply TSiteServer::HandleStatus(const std::string &body) {
       valid = CheckFields(pairs, {{"flightnumber", IsInteger, "an integer"}}, error);
     if (valid && action == "change")
       valid = CheckFields(pairs,
-                          {{"groundspeed", IsInteger, "an integer"}, {"heading", IsInteger, "an integer"},
-                           {"altitude", IsInteger, "an integer"}, {"fromicao", AnyText, "text"},
-                           {"toicao", AnyText, "text"}, {"lat", IsReal, "a number"},
-                           {"long", IsReal, "a number"}, {"flightstatus", AnyText, "text"},
-                           {"fromlat", IsReal, "a number"}, {"fromlong", IsReal, "a number"},
-                           {"tolat", IsReal, "a number"}, {"tolong", IsReal, "a number"},
+                          {{"groundspeed", IsInteger, "an integer"},
+                           {"heading", IsInteger, "an integer"},
+                           {"altitude", IsInteger, "an integer"},
+                           {"fromicao", AnyText, "text"},
+                           {"toicao", AnyText, "text"},
+                           {"lat", IsReal, "a number"},
+                           {"long", IsReal, "a number"},
+                           {"flightstatus", AnyText, "text"},
+                           {"fromlat", IsReal, "a number"},
+                           {"fromlong", IsReal, "a number"},
+                           {"tolat", IsReal, "a number"},
+                           {"tolong", IsReal, "a number"},
                            {"statusindicator", IsReal, "a number"}},
                           error);
     if (!valid) return Logged(kStatusEndpoint, pairs, Error(error));
     const std::optional<TSitePilot> pilot = m_store.FindPilot(pilotID);
     if (!pilot) return Logged(kStatusEndpoint, pairs, {200, "0#" + action + " unknown pilot"});
     bool stored = false;
-    if (action == "insert") stored = m_store.InsertFlight(pilot->PilotID, Value(pairs, "flightnumber"));
-    else if (action == "change") stored = m_store.ChangeFlight(pilot->PilotID, pairs);
-    else stored = m_store.DeleteFlight(pilot->PilotID);
+    if (action == "insert")
+      stored = m_store.InsertFlight(pilot->PilotID, Value(pairs, "flightnumber"));
+    else if (action == "change")
+      stored = m_store.ChangeFlight(pilot->PilotID, pairs);
+    else
+      stored = m_store.DeleteFlight(pilot->PilotID);
     if (!stored) return Logged(kStatusEndpoint, pairs, {500, "0#error: " + m_store.Error() + "\n"});
     return Logged(kStatusEndpoint, pairs, {200, "1#" + action});
   }
 
   if (action == "pirep") {
     if (!CheckFields(pairs,
-                     {{"pilotid", AnyText, "text"}, {"hub", AnyText, "text"},
-                      {"starttime", IsClock, "a time hh:mm"}, {"endtime", IsClock, "a time hh:mm"},
-                      {"hours", IsReal, "a number"}, {"flightnumber", IsInteger, "an integer"},
-                      {"vatsimflight", IsFlag, "0 or 1"}, {"eventflight", IsFlag, "0 or 1"},
-                      {"version", AnyText, "text"}, {"comments", AnyText, "text"}},
+                     {{"pilotid", AnyText, "text"},
+                      {"hub", AnyText, "text"},
+                      {"starttime", IsClock, "a time hh:mm"},
+                      {"endtime", IsClock, "a time hh:mm"},
+                      {"hours", IsReal, "a number"},
+                      {"flightnumber", IsInteger, "an integer"},
+                      {"vatsimflight", IsFlag, "0 or 1"},
+                      {"eventflight", IsFlag, "0 or 1"},
+                      {"version", AnyText, "text"},
+                      {"comments", AnyText, "text"}},
                      error))
       return Logged(kStatusEndpoint, pairs, Error(error));
     const std::optional<TSitePilot> pilot = m_store.FindPilotByNumber(pilotID);
@@ -261,7 +281,8 @@ TSiteReply TSiteServer::HandleState() {
   QJsonObject object;
   object.insert(QStringLiteral("live_flights"), RowsJson(m_store.LiveFlights()));
   object.insert(QStringLiteral("reports"), RowsJson(m_store.Reports()));
-  return {200, QJsonDocument(object).toJson(QJsonDocument::Indented).toStdString(), "application/json"};
+  return {200, QJsonDocument(object).toJson(QJsonDocument::Indented).toStdString(),
+          "application/json"};
 }
 
 void TSiteServer::Register(httplib::Server &server) {
@@ -278,25 +299,33 @@ void TSiteServer::Register(httplib::Server &server) {
                 send(res, HandleStatus(req.body));
               });
   server.Get("/schedules/orbilog_2012.csv",
-             [this, send](const httplib::Request &, httplib::Response &res) { send(res, HandleTimetable()); });
-  server.Get("/", [this, send](const httplib::Request &, httplib::Response &res) { send(res, HandleLivePage()); });
-  server.Get("/api/requests",
-             [this, send](const httplib::Request &, httplib::Response &res) { send(res, HandleRequestsLog()); });
-  server.Get("/api/state",
-             [this, send](const httplib::Request &, httplib::Response &res) { send(res, HandleState()); });
+             [this, send](const httplib::Request &, httplib::Response &res) {
+               send(res, HandleTimetable());
+             });
+  server.Get("/", [this, send](const httplib::Request &, httplib::Response &res) {
+    send(res, HandleLivePage());
+  });
+  server.Get("/api/requests", [this, send](const httplib::Request &, httplib::Response &res) {
+    send(res, HandleRequestsLog());
+  });
+  server.Get("/api/state", [this, send](const httplib::Request &, httplib::Response &res) {
+    send(res, HandleState());
+  });
   server.set_error_handler([](const httplib::Request &, httplib::Response &res) {
-    if (res.body.empty()) res.set_content("Error " + std::to_string(res.status) + "\n", "text/plain");
+    if (res.body.empty())
+      res.set_content("Error " + std::to_string(res.status) + "\n", "text/plain");
   });
-  server.set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr ep) {
-    std::string what = "unknown error";
-    try {
-      std::rethrow_exception(ep);
-    } catch (const std::exception &e) {
-      what = e.what();
-    } catch (...) {
-      what = "unknown error";
-    }
-    res.status = 500;
-    res.set_content("0#error: " + what + "\n", "text/plain");
-  });
+  server.set_exception_handler(
+      [](const httplib::Request &, httplib::Response &res, std::exception_ptr ep) {
+        std::string what = "unknown error";
+        try {
+          std::rethrow_exception(ep);
+        } catch (const std::exception &e) {
+          what = e.what();
+        } catch (...) {
+          what = "unknown error";
+        }
+        res.status = 500;
+        res.set_content("0#error: " + what + "\n", "text/plain");
+      });
 }

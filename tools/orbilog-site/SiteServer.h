@@ -13,7 +13,7 @@ class Server;
 }
 
 struct TSiteConfig {
-  std::string TimetablePath;                      // served byte for byte; its MD5 goes into logins
+  std::string TimetablePath;                       // served byte for byte; its MD5 goes into logins
   std::string MinimumVersion = "0003000000000000"; // lowest program version accepted
   std::string LatestVersion = "0003000000010002";  // newest program version offered
 };

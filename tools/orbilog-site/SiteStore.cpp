@@ -56,14 +56,16 @@ CREATE TABLE IF NOT EXISTS requests (
 )sql";
 
 // The change columns, in request order; only these keys are ever put into SQL text.
-const char *kChangeColumns[] = {"groundspeed", "heading", "altitude", "fromicao", "toicao",
-                                "lat", "long", "flightstatus", "fromlat", "fromlong",
-                                "tolat", "tolong", "statusindicator"};
-const char *kReportColumns[] = {"pilotid", "hub", "starttime", "endtime", "hours", "flightnumber",
-                                "vatsimflight", "eventflight", "version", "comments"};
+const char *kChangeColumns[] = {"groundspeed", "heading", "altitude",       "fromicao", "toicao",
+                                "lat",         "long",    "flightstatus",   "fromlat",  "fromlong",
+                                "tolat",       "tolong",  "statusindicator"};
+const char *kReportColumns[] = {"pilotid", "hub",          "starttime",    "endtime",
+                                "hours",   "flightnumber", "vatsimflight", "eventflight",
+                                "version", "comments"};
 
 std::string Upper(std::string s) {
-  for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char &c : s)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
 
@@ -140,9 +142,10 @@ std::vector<TSiteRow> TSiteStore::Query(const char *sql, const std::vector<std::
     TSiteRow row;
     for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
       const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
-      row.emplace_back(sqlite3_column_name(stmt, c),
-                       text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, c)))
-                            : std::string());
+      row.emplace_back(
+          sqlite3_column_name(stmt, c),
+          text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, c)))
+               : std::string());
     }
     rows.push_back(std::move(row));
   }
@@ -199,7 +202,8 @@ std::optional<TSitePilot> TSiteStore::FindPilotByNumber(const std::string &numbe
 }
 
 bool TSiteStore::VerifyPassword(const TSitePilot &pilot, const std::string &password) {
-  return crypto_pwhash_str_verify(pilot.PasswordHash.c_str(), password.c_str(), password.size()) == 0;
+  return crypto_pwhash_str_verify(pilot.PasswordHash.c_str(), password.c_str(), password.size()) ==
+         0;
 }
 
 bool TSiteStore::InsertFlight(const std::string &pilotID, const std::string &flightNumber) {
@@ -248,7 +252,9 @@ std::vector<TSiteRow> TSiteStore::LiveFlights() {
   return Query("SELECT * FROM live_flights ORDER BY pilotid", {});
 }
 
-std::vector<TSiteRow> TSiteStore::Reports() { return Query("SELECT * FROM reports ORDER BY id", {}); }
+std::vector<TSiteRow> TSiteStore::Reports() {
+  return Query("SELECT * FROM reports ORDER BY id", {});
+}
 
 std::vector<TSiteRow> TSiteStore::Requests() {
   return Query("SELECT id, endpoint, pairs, reply, received FROM requests ORDER BY id", {});

@@ -47,7 +47,8 @@ public:
   bool AddReport(const std::string &pilotID, const TSitePairs &values);
 
   // Every request in arrival order: endpoint, the decoded pairs as JSON, the reply.
-  bool LogRequest(const std::string &endpoint, const std::string &pairsJson, const std::string &reply);
+  bool LogRequest(const std::string &endpoint, const std::string &pairsJson,
+                  const std::string &reply);
 
   std::vector<TSiteRow> LiveFlights();
   std::vector<TSiteRow> Reports();

@@ -70,11 +70,14 @@ bool WritePortFile(const std::string &path, int port) {
   return file.commit();
 }
 
-int AddPilot(TSiteStore &store, const std::string &id, std::string password, const std::string &hoursText) {
+int AddPilot(TSiteStore &store, const std::string &id, std::string password,
+             const std::string &hoursText) {
   double hours = 0;
-  if (!ParseNumber(hoursText, hours) || hours < 0) return Fail("HOURS is not a number: " + hoursText);
+  if (!ParseNumber(hoursText, hours) || hours < 0)
+    return Fail("HOURS is not a number: " + hoursText);
   if (id.empty()) return Fail("empty pilot ID");
-  if (password == "-" && !std::getline(std::cin, password)) return Fail("no password on standard input");
+  if (password == "-" && !std::getline(std::cin, password))
+    return Fail("no password on standard input");
   if (!store.AddPilot(id, password, hours)) return Fail(store.Error());
   std::cout << "pilot " << id << " stored\n";
   return 0;
@@ -121,7 +124,8 @@ int Serve(TSiteStore &store, TSiteConfig config, const std::string &bind, int po
     int signal = 0;
     sigwait(&stopSignals, &signal);
     // A stop before the listener runs would be lost: wait until it runs (or has ended).
-    while (!listenerDone && !server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (!listenerDone && !server.is_running())
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     server.stop();
   });
   listener.join();
