@@ -10,15 +10,11 @@
 #include <QTest>
 #include <QTimer>
 
-#include <string>
-
-#include "model/ACARSUtils.h"
 #include "schedules/Schedules.h"
 #include "settings/SettingsFile.h"
-#include "simlink/FSConnector.h"
-#include "simlink/SimulatorLink.h"
 #include "web/HttpClient.h"
 #include "web/Login.h"
+#include "workflow/FSThreadLink.h"
 
 namespace e2e {
 
@@ -244,52 +240,6 @@ void TScriptedPilot::PlaySoundAsync(const QString &fileName) {
 // ---------------------------------------------------------------------------------------------
 // The program
 
-// The window's events, each to the workflow's handler of the same name (as the program entry
-// connects them).
-class TProgram::TEvents : public IMainFormEvents {
-public:
-  explicit TEvents(TMainWorkflow &workflow) : W(workflow) {}
-  bool FormCloseQuery() override { return W.FormCloseQuery(); }
-  void FormClose() override { W.FormClose(); }
-  void FormDestroy() override { W.FormDestroy(); }
-  void tmrRefreshTimer() override { W.tmrRefreshTimer(); }
-  void tmrDataSendTimer() override { W.tmrDataSendTimer(); }
-  void lblCurrentTimeMouseUp(bool shift, bool ctrl, bool alt, bool otherButtons) override {
-    W.lblCurrentTimeMouseUp(shift, ctrl, alt, otherButtons);
-  }
-  void btnSchedulesClick() override { W.btnSchedulesClick(); }
-  void btnStartFlightClick() override { W.btnStartFlightClick(); }
-  void btnEndFlightClick() override { W.btnEndFlightClick(); }
-  void btnOptionsClick() override { W.btnOptionsClick(); }
-  void chbGEEnabledClick() override { W.chbGEEnabledClick(); }
-
-private:
-  TMainWorkflow &W;
-};
-
-namespace {
-
-// The running polling thread as the workflow sees it; the thread frees itself when its body ends.
-class TThreadLink : public ISimulatorLink {
-public:
-  explicit TThreadLink(std::shared_ptr<TFSThread> thread) : Thread(std::move(thread)) {}
-  void GetFlightData(TFlightData &target) override { Thread->GetFlightData(target); }
-  void RequestStartFlight() override { Thread->RequestStartFlight(); }
-  void RequestReset() override { Thread->RequestReset(); }
-  void RequestPause() override { Thread->RequestPause(); }
-  void SetSimTime(TDateTime localTime) override { Thread->SetSimTime(localTime); }
-  void SetMaxSimRate(std::int32_t rate) override { Thread->SetMaxSimRate(rate); }
-  void SetStageMessages(bool out, bool off, bool on, bool in) override {
-    Thread->SetStageMessages(out, off, on, in);
-  }
-  void Terminate() override { Thread->Terminate(); }
-
-private:
-  std::shared_ptr<TFSThread> Thread;
-};
-
-} // namespace
-
 TProgram::TProgram(const QString &programFolder, const QString &baseUrl,
                    const QString &flightFile, double speed, const QString &keyFolder)
     : Pilot(baseUrl, keyFolder), LiveFeed(LivePosition) {
@@ -301,27 +251,14 @@ TProgram::TProgram(const QString &programFolder, const QString &baseUrl,
   WriteIni(ini, QStringLiteral("Simulator"), QStringLiteral("Speed"), QString::number(speed));
   Link.Load(ini);
 
-  TSimulatorLinkFactory factory = [this](QString &error) -> std::unique_ptr<ISimulatorLink> {
-    std::string reason;
-    std::unique_ptr<TFPCuser> provider =
-        CreateSimulatorLink(Link.SimulatorSource.toStdString(),
-                            QFile::encodeName(Link.RecordedFlight).toStdString(),
-                            Link.ReplaySpeed, reason);
-    if (!provider) {
-      error = QString::fromStdString(reason);
-      return nullptr;
-    }
-    std::shared_ptr<TFSThread> thread = TFSThread::Create(
-        std::move(provider), [](TDateTime t) { return FormatLongTime(t).toStdString(); });
-    thread->Start();
-    return std::make_unique<TThreadLink>(std::move(thread));
-  };
   TWorkflowTuning tuning;
   tuning.LiveFeedPort = 0;
   tuning.HttpTimeoutSeconds = 10;
+  // The program's own simulator-link factory and window-to-workflow events.
   Workflow = std::make_unique<TMainWorkflow>(Form, Pilot, Clock, programFolder, Link,
-                                             std::move(factory), LivePosition, LiveFeed, tuning);
-  Events = std::make_unique<TEvents>(*Workflow);
+                                             MakeSimulatorLinkFactory(Link, programFolder),
+                                             LivePosition, LiveFeed, tuning);
+  Events = std::make_unique<TMainWorkflowEvents>(*Workflow);
   Form.SetEvents(Events.get());
 }
 

@@ -129,8 +129,7 @@ public:
   static bool Until(const std::function<bool()> &condition, int timeoutMs);
 
 private:
-  class TEvents;
-  std::unique_ptr<TEvents> Events;
+  std::unique_ptr<TMainWorkflowEvents> Events;
 };
 
 // Writes keys into an INI file (creating it), as an installer or the pilot would beforehand.
