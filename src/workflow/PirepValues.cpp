@@ -1,11 +1,5 @@
 #include "workflow/PirepValues.h"
 
-QString PirepClockText(TDateTime t) {
-  int h, m, s, ms;
-  DecodeTime(t, h, m, s, ms);
-  return QString::asprintf("%.2d:%.2d", h, m);
-}
-
 double BlockTimeHours(TDateTime outZulu, TDateTime inZulu) {
   const std::int64_t seconds = MsBetweenAcrossMidnight(outZulu, inZulu) / 1000;
   // Tenths of an hour (360 s each), a half rounded up: exact in whole numbers.

@@ -124,7 +124,7 @@ TEST(FSThreadLink, RecordedFlightFromStartToFiledReport) {
   EXPECT_EQ(TLoopbackSite::Value(pirep, "hours"),
             FormatDecimal(BlockTimeHours(atEnd.StageOut.ZuluTime, atEnd.StageIn.ZuluTime)));
   EXPECT_EQ(TLoopbackSite::Value(pirep, "hours"), QStringLiteral("1"));
-  EXPECT_EQ(TLoopbackSite::Value(pirep, "starttime"), PirepClockText(atEnd.StageOut.LocalTime));
+  EXPECT_EQ(TLoopbackSite::Value(pirep, "starttime"), FormatHourMinute(atEnd.StageOut.LocalTime));
   EXPECT_EQ(TLoopbackSite::Value(pirep, "comments"), QStringLiteral("Smooth  calm"));
 
   QString error;

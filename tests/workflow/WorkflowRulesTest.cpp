@@ -8,6 +8,7 @@
 
 #include "model/ACARSUtils.h"
 #include "settings/Options.h"
+#include "web/StatusRequests.h"
 #include "workflow/Eta.h"
 #include "workflow/FlightStart.h"
 #include "workflow/LiveDisplay.h"
@@ -233,9 +234,9 @@ TEST(RouteProgress, Cases) {
 }
 
 TEST(PirepValues, ClockAndBlockTime) {
-  EXPECT_EQ(PirepClockText(EncodeTime(7, 5, 59)), QStringLiteral("07:05"));
-  EXPECT_EQ(PirepClockText(EncodeTime(23, 59, 59, 999)), QStringLiteral("23:59"));
-  EXPECT_EQ(PirepClockText(EncodeTime(0, 0, 0)), QStringLiteral("00:00"));
+  EXPECT_EQ(FormatHourMinute(EncodeTime(7, 5, 59)), QStringLiteral("07:05"));
+  EXPECT_EQ(FormatHourMinute(EncodeTime(23, 59, 59, 999)), QStringLiteral("23:59"));
+  EXPECT_EQ(FormatHourMinute(EncodeTime(0, 0, 0)), QStringLiteral("00:00"));
   struct Row {
     TDateTime out, in;
     double hours;
