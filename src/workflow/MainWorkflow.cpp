@@ -423,7 +423,7 @@ void TMainWorkflow::CloseFlight(bool filed) {
                         RouteLogFileName, Clock.Now(), Dialogs);
   if (logbook.Result == TLogbookResult::IoError) {
     // The flight stays selected and the button usable, so the pilot can try again.
-    Dialogs.ShowMessage(QStringLiteral("Could not write the logbook: ") + logbook.Error);
+    Dialogs.ShowMessage(logbook.Error);
     return;
   }
   SaveLastFiledLocation(CurrentFlight.ToICAO);

@@ -528,7 +528,7 @@ TEST(EndFlight, LogbookThatCannotBeWrittenStopsTheEnd) {
   const auto messages = h.Dialogs.Messages();
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0], kReportSent);
-  EXPECT_TRUE(messages[1].startsWith(QStringLiteral("Could not write the logbook: ")));
+  EXPECT_TRUE(messages[1].startsWith(QStringLiteral("Could not write the logbook file \"")));
   EXPECT_TRUE(FlightStillSelected(h));
   EXPECT_TRUE(w.LastFiledICAO.isEmpty());
   EXPECT_FALSE(QFile::exists(h.SettingsPath()));
