@@ -24,8 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       (void)flight.ValueAt(static_cast<TFlightKey>(key), t);
   }
 
-  // A few cycles of the played flight, every value the program reads.
-  TRecordedFlightSource source(flight, 0.0);
+  // The played flight, every value the program reads, in 64 cycles spread over the whole flight
+  // (a cycle plays a tenth of the speed in flight seconds).
+  TRecordedFlightSource source(flight, flight.EndTime > 0 ? flight.EndTime / 6.0 : 0.0);
   if (!source.IpcOpen(0)) return 0;
   std::uint8_t buffer[8 * fso::FuelTankCount] = {};
   const std::uint32_t reads[][2] = {
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       {fso::FuelWeight, 2},   {fso::FuelTanks, fso::FuelTanksSize},
       {fso::ParkingBrake, 2}, {fso::SimRate, 2},       {fso::RadioAltitude, 4},
       {fso::SimVersion, 4}};
-  for (int cycle = 0; cycle < 4 && !source.Finished(); ++cycle) {
+  for (int cycle = 0; cycle < 64 && !source.Finished(); ++cycle) {
     for (const auto &read : reads) source.IpcRead(read[0], read[1], buffer);
     (void)source.IpcProcess();
   }

@@ -70,11 +70,12 @@ const std::map<QString, TFeed> &Feeds() {
          TFlightParseError error;
          if (!TRecordedFlight::Parse(std::string_view(input.constData(), input.size()), flight, error))
            return error.Message.empty() ? "refused without a reason" : std::string();
-         // Played as the polling thread plays it: the first cycles' reads.
-         TRecordedFlightSource source(flight, 0.0);
+         // Played as the polling thread reads it, in 64 cycles spread over the whole flight (a
+         // cycle plays a tenth of the speed in flight seconds).
+         TRecordedFlightSource source(flight, flight.EndTime > 0 ? flight.EndTime / 6.0 : 0.0);
          if (!source.IpcOpen(0)) return {};
          std::uint8_t buffer[8] = {};
-         for (int cycle = 0; cycle < 3; ++cycle) {
+         for (int cycle = 0; cycle < 64 && !source.Finished(); ++cycle) {
            source.IpcRead(fso::Crashed, 2, buffer);
            source.IpcRead(fso::RadioAltitude, 4, buffer);
            source.IpcRead(fso::Altitude, 8, buffer);
