@@ -48,12 +48,11 @@ bool TSiteProcess::Seed(QString &error) const {
 
 bool TSiteProcess::Start(int port, QString &error) {
   if (Running()) return true;
-  FProcess.setArguments({QStringLiteral("--db"), FDbPath, QStringLiteral("--port"),
-                         QString::number(port), QStringLiteral("--bind"),
-                         QStringLiteral("127.0.0.1"), QStringLiteral("--timetable"),
-                         SourcePath(QStringLiteral("data/schedules/orbilog_2012.csv")),
-                         QStringLiteral("--versions"), QStringLiteral("0003000000000000"),
-                         QStringLiteral("0003000000010002")});
+  FProcess.setArguments(
+      {QStringLiteral("--db"), FDbPath, QStringLiteral("--port"), QString::number(port),
+       QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--timetable"),
+       SourcePath(QStringLiteral("data/schedules/orbilog_2012.csv")), QStringLiteral("--versions"),
+       QStringLiteral("0003000000000000"), QStringLiteral("0003000000010002")});
   FProcess.start();
   if (!FProcess.waitForStarted(10000)) {
     error = QStringLiteral("orbilog-site did not start: ") + FProcess.errorString();
@@ -95,9 +94,7 @@ void TSiteProcess::Stop() {
 
 bool TSiteProcess::Running() const { return FProcess.state() == QProcess::Running; }
 
-QString TSiteProcess::BaseURL() const {
-  return QStringLiteral("http://127.0.0.1:%1/").arg(FPort);
-}
+QString TSiteProcess::BaseURL() const { return QStringLiteral("http://127.0.0.1:%1/").arg(FPort); }
 
 QByteArray TSiteProcess::Get(const QString &path) const {
   const THttpResult result = THttpClient(10).Get(BaseURL() + path);
@@ -240,8 +237,8 @@ void TScriptedPilot::PlaySoundAsync(const QString &fileName) {
 // ---------------------------------------------------------------------------------------------
 // The program
 
-TProgram::TProgram(const QString &programFolder, const QString &baseUrl,
-                   const QString &flightFile, double speed, const QString &keyFolder)
+TProgram::TProgram(const QString &programFolder, const QString &baseUrl, const QString &flightFile,
+                   double speed, const QString &keyFolder)
     : Pilot(baseUrl, keyFolder), LiveFeed(LivePosition) {
   // The peers as an installer writes them into the settings file, read the program's way.
   const QString ini = programFolder + QStringLiteral("orbilog.ini");

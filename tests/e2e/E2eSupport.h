@@ -50,8 +50,8 @@ public:
   int Port() const { return FPort; }
   QString BaseURL() const;
   // GET of a path below the base address, parsed as JSON; an empty document on failure.
-  QJsonArray Requests() const;   // /api/requests
-  QJsonObject State() const;     // /api/state
+  QJsonArray Requests() const; // /api/requests
+  QJsonObject State() const;   // /api/state
   // The status endpoint's requests only, each as {action: ..., pairs: {key: value}}.
   QList<QJsonObject> StatusRequests() const;
 

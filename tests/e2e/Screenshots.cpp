@@ -61,8 +61,10 @@ void CaptureModal(const QString &name, const std::function<void(QWidget *)> &pre
     if (prepare) prepare(window);
     QApplication::processEvents();
     Save(window, name);
-    if (auto *dialog = qobject_cast<QDialog *>(window)) dialog->done(QDialog::Rejected);
-    else window->close();
+    if (auto *dialog = qobject_cast<QDialog *>(window))
+      dialog->done(QDialog::Rejected);
+    else
+      window->close();
   });
   open();
 }
@@ -151,8 +153,8 @@ int main(int argc, char **argv) {
 
   {
     QByteArray target;
-    TfrmSchedulesDownload download(QStringLiteral("http://127.0.0.1:8012/schedules/orbilog_2012.csv"),
-                                   target);
+    TfrmSchedulesDownload download(
+        QStringLiteral("http://127.0.0.1:8012/schedules/orbilog_2012.csv"), target);
     download.HttpWorkBegin(40960);
     download.HttpWork(12288);
     Save(&download, QStringLiteral("schedules-download.png"));
@@ -162,7 +164,8 @@ int main(int argc, char **argv) {
   QFile document(QStringLiteral(ORBILOG_SOURCE_DIR "/data/schedules/orbilog_2012.csv"));
   TSchedules store(temp.filePath(QStringLiteral("flight_schedules.dat")));
   if (!document.open(QIODevice::ReadOnly) || !store.ImportCsv(document.readAll())) {
-    std::fprintf(stderr, "cannot import the bundled timetable: %s\n", qPrintable(store.LastError()));
+    std::fprintf(stderr, "cannot import the bundled timetable: %s\n",
+                 qPrintable(store.LastError()));
     return 1;
   }
   store.BuildAllowedCategories(120.0);
@@ -190,7 +193,8 @@ int main(int argc, char **argv) {
 
   MainWindowAtTheGate();
 
-  CaptureModal(QStringLiteral("end-flight-question.png"), {}, [] { TfrmEndFlightQuestion::Execute(); });
+  CaptureModal(QStringLiteral("end-flight-question.png"), {},
+               [] { TfrmEndFlightQuestion::Execute(); });
 
   CaptureModal(
       QStringLiteral("file-flight-report.png"),

@@ -74,8 +74,7 @@ struct TWorld {
              QStringLiteral("1"));
     WriteIni(Ini(), QStringLiteral("GERouteLog"), QStringLiteral("SaveLogInterval"),
              QStringLiteral("0"));
-    return std::make_unique<TProgram>(ProgramFolder, Site.BaseURL(), flightFile, kSpeed,
-                                      KeyFolder);
+    return std::make_unique<TProgram>(ProgramFolder, Site.BaseURL(), flightFile, kSpeed, KeyFolder);
   }
 };
 
@@ -107,7 +106,10 @@ void LogInSelectAndStart(TProgram &program) {
       [&] { return program.Label(TMainLabel::Phase) == Phase(fpPreFlight); }, 10000))
       << "the polling thread never reached the recorded simulator";
   ASSERT_TRUE(program.Click("btnStartFlight"));
-  ASSERT_TRUE(program.Form.DataSendEnabled());
+  // A refusal here (for example "parking brake not set") means the recording left the gate
+  // before the start: the machine was too slow for the replay speed.
+  ASSERT_TRUE(program.Form.DataSendEnabled())
+      << program.Pilot.Log.join(QLatin1Char('\n')).toStdString();
 }
 
 // What the pilot was told since start-up, the timetable notice of the first start left out.
@@ -119,7 +121,8 @@ QStringList FlightMessages(const TProgram &program) {
 
 QStringList Actions(const QList<QJsonObject> &requests) {
   QStringList actions;
-  for (const QJsonObject &r : requests) actions << r.value(QStringLiteral("action")).toString();
+  for (const QJsonObject &r : requests)
+    actions << r.value(QStringLiteral("action")).toString();
   return actions;
 }
 
@@ -162,7 +165,8 @@ bool ReadLogbook(const QString &path, QList<TElements> &entries, QString &error)
     xml.readNext();
     if (xml.isStartElement()) {
       path_ << xml.name().toString();
-      if (path_.join(QLatin1Char('/')) == QLatin1String("logbook/flightlog")) entries.append(TElements());
+      if (path_.join(QLatin1Char('/')) == QLatin1String("logbook/flightlog"))
+        entries.append(TElements());
     } else if (xml.isCharacters() && path_.size() > 2 && !entries.isEmpty()) {
       entries.last()[path_.mid(2).join(QLatin1Char('/'))] += xml.text().toString();
     } else if (xml.isEndElement()) {
@@ -193,8 +197,8 @@ bool ReadRouteLog(const QString &path, QList<TRoutePoint> &points, QString &erro
     if (xml.readNext() == QXmlStreamReader::StartElement &&
         xml.name() == QLatin1String("coordinates")) {
       const QString text = xml.readElementText();
-      for (const QString &item : text.split(QRegularExpression(QStringLiteral("\\s+")),
-                                            Qt::SkipEmptyParts)) {
+      for (const QString &item :
+           text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
         const QStringList v = item.split(QLatin1Char(','));
         if (v.size() != 3) {
           error = QStringLiteral("bad coordinate \"%1\"").arg(item);
@@ -219,8 +223,9 @@ QStringList RouteLogs(const QString &folder) {
 void ExpectSampleFlightFiles(const QString &programFolder) {
   const QStringList logs = RouteLogs(programFolder);
   ASSERT_EQ(logs.size(), 1) << logs.join(QLatin1Char(' ')).toStdString();
-  const QString expectedName = QStringLiteral("LoggedRoute_%1_1204.kml")
-                                   .arg(QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd")));
+  const QString expectedName =
+      QStringLiteral("LoggedRoute_%1_1204.kml")
+          .arg(QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd")));
   EXPECT_EQ(logs.first(), expectedName);
 
   QList<TRoutePoint> route;
@@ -233,7 +238,8 @@ void ExpectSampleFlightFiles(const QString &programFolder) {
   EXPECT_NEAR(route.last().Lat, 48.1180, 0.02);
   EXPECT_NEAR(route.last().Lon, 16.5622, 0.02);
   double highest = 0;
-  for (const TRoutePoint &p : route) highest = std::max(highest, p.Alt);
+  for (const TRoutePoint &p : route)
+    highest = std::max(highest, p.Alt);
   EXPECT_NEAR(highest, 25000 * 0.3048, 50);
 
   QList<TElements> entries;
@@ -293,12 +299,11 @@ TEST_F(WholeFlight, FromLoginToFiledReport) {
 
   // Start-up: the real login against the site, then the timetable fetched into the working
   // folder, and nothing else asked or shown.
-  EXPECT_EQ(p.Pilot.Log,
-            (QStringList{QStringLiteral("dialog: login"),
-                         QStringLiteral("message: ") + kSchedulesUpdate,
-                         QStringLiteral("dialog: download ") + World.Site.BaseURL() +
-                             QStringLiteral("schedules/orbilog_2012.csv"),
-                         QStringLiteral("dialog: select flight 1204")}));
+  EXPECT_EQ(p.Pilot.Log, (QStringList{QStringLiteral("dialog: login"),
+                                      QStringLiteral("message: ") + kSchedulesUpdate,
+                                      QStringLiteral("dialog: download ") + World.Site.BaseURL() +
+                                          QStringLiteral("schedules/orbilog_2012.csv"),
+                                      QStringLiteral("dialog: select flight 1204")}));
   p.Pilot.Messages.clear();
   EXPECT_TRUE(QFileInfo(World.WorkFolder + QStringLiteral("/flight_schedules.dat")).size() > 0);
   EXPECT_TRUE(p.Form.isVisible());
@@ -341,8 +346,7 @@ TEST_F(WholeFlight, FromLoginToFiledReport) {
   EXPECT_EQ(actions.mid(0, 2), (QStringList{QStringLiteral("delete"), QStringLiteral("insert")}));
   EXPECT_EQ(actions.mid(actions.size() - 2),
             (QStringList{QStringLiteral("pirep"), QStringLiteral("delete")}));
-  EXPECT_EQ(actions.mid(2, actions.size() - 4).count(QStringLiteral("change")),
-            actions.size() - 4)
+  EXPECT_EQ(actions.mid(2, actions.size() - 4).count(QStringLiteral("change")), actions.size() - 4)
       << actions.join(QLatin1Char(',')).toStdString();
   for (const QJsonObject &r : requests)
     EXPECT_TRUE(r.value(QStringLiteral("reply")).toString().startsWith(QStringLiteral("1#")))
@@ -401,7 +405,8 @@ TEST_F(WholeFlight, CrashDuringTheClimb) {
   ASSERT_GE(actions.size(), 4) << actions.join(QLatin1Char(',')).toStdString();
   EXPECT_EQ(actions.mid(0, 2), (QStringList{QStringLiteral("delete"), QStringLiteral("insert")}));
   EXPECT_EQ(actions.last(), QStringLiteral("delete"));
-  EXPECT_EQ(actions.count(QStringLiteral("delete")), 2) << actions.join(QLatin1Char(',')).toStdString();
+  EXPECT_EQ(actions.count(QStringLiteral("delete")), 2)
+      << actions.join(QLatin1Char(',')).toStdString();
   EXPECT_EQ(actions.count(QStringLiteral("pirep")), 0);
   const QJsonObject state = World.Site.State();
   EXPECT_TRUE(state.value(QStringLiteral("live_flights")).toArray().isEmpty());
