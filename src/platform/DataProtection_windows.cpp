@@ -1,8 +1,9 @@
 // Windows data protection: CryptProtectData bound to the current user's logon credentials.
 #include "platform/DataProtection.h"
 
+#include <windows.h> // before dpapi.h, which relies on its types and macros
+
 #include <dpapi.h>
-#include <windows.h>
 
 #include <utility>
 
