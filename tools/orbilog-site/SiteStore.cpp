@@ -84,7 +84,10 @@ void TSiteStore::SetError(const std::string &what) {
   m_error = what + ": " + (m_db ? sqlite3_errmsg(m_db) : "no database");
 }
 
-std::string TSiteStore::Error() const { return m_error; }
+std::string TSiteStore::Error() const {
+  std::lock_guard lock(m_mutex);
+  return m_error;
+}
 
 bool TSiteStore::Open(const std::string &path) {
   std::lock_guard lock(m_mutex);
@@ -157,6 +160,7 @@ bool TSiteStore::AddPilot(const std::string &pilotID, const std::string &passwor
   char hash[crypto_pwhash_STRBYTES];
   if (crypto_pwhash_str(hash, password.c_str(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                         crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+    std::lock_guard lock(m_mutex);
     m_error = "out of memory while hashing the password";
     return false;
   }

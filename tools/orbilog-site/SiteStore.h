@@ -63,6 +63,6 @@ private:
   void SetError(const std::string &what);
 
   sqlite3 *m_db = nullptr;
-  std::recursive_mutex m_mutex;
+  mutable std::recursive_mutex m_mutex; // connection threads share the database and m_error
   std::string m_error;
 };
