@@ -76,9 +76,11 @@ bool TfrmNagScreen::ShowNewVersionNotice(const QString &siteAddress, QWidget *pa
 void TfrmNagScreen::ShowUpdateRequiredNotice(const QString &siteAddress, QWidget *parent) {
   TfrmNagScreen dialog(siteAddress, parent);
   dialog.setWindowTitle(QStringLiteral("Update required"));
-  dialog.lblMessage->setText(QStringLiteral(
-      "Application is too old and could not be used!\n Please visit our website to download the "
-      "latest version.\nApplication will terminate now!"));
+  // The notice's text breaks its lines with CR; a Qt label breaks lines at LF only.
+  const QString message = QStringLiteral(
+      "Application is too old and could not be used!\r Please visit our website to download the "
+      "latest version.\rApplication will terminate now!");
+  dialog.lblMessage->setText(QString(message).replace(QLatin1Char('\r'), QLatin1Char('\n')));
   dialog.btnOK->hide();
   dialog.btnDismiss->hide();
   dialog.btnClose->setDefault(true);
