@@ -19,6 +19,8 @@ TfrmLogin::TfrmLogin(QWidget *parent) : QDialog(parent) {
   edPassword = new QLineEdit(this);
   edPassword->setObjectName(QStringLiteral("edPassword"));
   edPassword->setEchoMode(QLineEdit::Password);
+  // A "*" for every character, whatever mask the platform style would draw.
+  edPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
   Label1->setBuddy(edPilotID);
   Label2->setBuddy(edPassword);
 

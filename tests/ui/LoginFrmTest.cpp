@@ -98,6 +98,8 @@ private slots:
     QCOMPARE(dialog.Label1->text(), QStringLiteral("Pilot ID:"));
     QCOMPARE(dialog.Label2->text(), QStringLiteral("Password:"));
     QCOMPARE(dialog.edPassword->echoMode(), QLineEdit::Password);
+    dialog.edPassword->setText(QStringLiteral("d\u00e9mo"));
+    QCOMPARE(dialog.edPassword->displayText(), QStringLiteral("****"));
     QCOMPARE(dialog.btnOK->text(), QStringLiteral("OK"));
     QVERIFY(dialog.btnOK->isDefault());
     QCOMPARE(dialog.btnCancel->text(), QStringLiteral("Cancel"));
