@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -49,6 +50,14 @@ TfrmNagScreen::TfrmNagScreen(const QString &siteAddress, QWidget *parent) : QDia
   layout->addWidget(LinkLabel1);
   layout->addLayout(buttons);
   setMinimumWidth(360);
+}
+
+void TfrmNagScreen::keyPressEvent(QKeyEvent *event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void TfrmNagScreen::LinkLabel1LinkActivated(const QString &link) {

@@ -9,6 +9,7 @@
 
 #include "web/VersionCheck.h"
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -27,6 +28,10 @@ public:
   QPushButton *btnOK;
   QPushButton *btnClose;
   QPushButton *btnDismiss;
+
+protected:
+  // Escape does not close the notice: it has no cancel button, only OK, Close and Dismiss.
+  void keyPressEvent(QKeyEvent *event) override;
 
 private:
   void LinkLabel1LinkActivated(const QString &link);

@@ -52,13 +52,15 @@ private slots:
     QFETCH(QString, press);
     QFETCH(bool, dismissed);
     QString caption, message;
-    bool closeVisible = true, okVisible = false, dismissVisible = false;
+    bool closeVisible = true, okVisible = false, dismissVisible = false, stillOpen = false;
     WhenShown([&](TfrmNagScreen &dialog) {
       caption = dialog.windowTitle();
       message = dialog.lblMessage->text();
       closeVisible = dialog.btnClose->isVisible();
       okVisible = dialog.btnOK->isVisible();
       dismissVisible = dialog.btnDismiss->isVisible();
+      QTest::keyClick(&dialog, Qt::Key_Escape); // no cancel button: the notice stays
+      stillOpen = dialog.isVisible();
       if (press.isEmpty())
         dialog.close();
       else
@@ -71,6 +73,7 @@ private slots:
     QVERIFY(!closeVisible);
     QVERIFY(okVisible);
     QVERIFY(dismissVisible);
+    QVERIFY(stillOpen);
   }
 
   void updateRequiredNotice() {
