@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <sstream>
 #include <utility>
 
 #include "simlink/SimConversions.h"
@@ -270,10 +269,14 @@ bool TRecordedFlight::Load(const std::string &path, TRecordedFlight &flight,
   const std::u8string utf8(path.begin(), path.end());
   std::ifstream in(std::filesystem::path(utf8), std::ios::binary);
   if (!in) return Fail(error, 0, 0, "cannot open the file");
-  std::ostringstream content;
-  content << in.rdbuf();
+  // Read through the stream itself: a read error (a folder, a failing disk) then shows in its
+  // state instead of passing for the end of a shorter file.
+  std::string content;
+  char chunk[16384];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+    content.append(chunk, static_cast<std::size_t>(in.gcount()));
   if (in.bad()) return Fail(error, 0, 0, "cannot read the file");
-  return Parse(content.str(), flight, error);
+  return Parse(content, flight, error);
 }
 
 double TRecordedFlight::ValueAt(TFlightKey key, double time) const {

@@ -90,6 +90,9 @@ TEST(FlightFile, ErrorsSayWhatAndWhere) {
   TFlightParseError error;
   EXPECT_FALSE(TRecordedFlight::Load("/nonexistent/x.flight", flight, error));
   EXPECT_EQ(error.Text(), "cannot open the file");
+  // A folder opens but cannot be read: that is an error, not an empty flight file.
+  EXPECT_FALSE(TRecordedFlight::Load(ORBILOG_SOURCE_DIR "/data/flights", flight, error));
+  EXPECT_EQ(error.Text(), "cannot read the file");
 }
 
 TEST(FlightFile, KeyframesInterpolateOrHold) {
