@@ -22,6 +22,12 @@ void AddStageRow(std::vector<TLabelText> &out, const TStagePointData &stage, boo
 
 } // namespace
 
+QString TouchdownVSText(double touchdownVS, const QLocale &locale) {
+  QString text = QString::number(touchdownVS, 'f', 2);
+  text.replace(QLatin1Char('.'), locale.decimalPoint());
+  return text + QStringLiteral(" ft/min");
+}
+
 QString TotalTimeText(TDateTime outZulu, TDateTime inZulu) {
   const std::int64_t seconds = MsBetweenAcrossMidnight(outZulu, inZulu) / 1000;
   return QString::asprintf("%d:%.2d:%.2d", static_cast<int>((seconds / 3600) % 24),
@@ -50,11 +56,9 @@ std::vector<TLabelText> BuildLiveDisplay(const TFlightData &data, bool tracked) 
 
   out.push_back({L::TakeoffSpeed, phase >= fpInitialClimb ? Kts(data.TakeoffSpeed) : QString()});
   out.push_back({L::LandingSpeed, phase >= fpTaxiIn ? Kts(data.LandingSpeed) : QString()});
-  QLocale locale = QLocale::system();
-  locale.setNumberOptions(QLocale::OmitGroupSeparator);
-  out.push_back({L::TouchdownVS, phase >= fpTaxiIn ? locale.toString(data.TouchdownVS, 'f', 2) +
-                                                         QStringLiteral(" ft/min")
-                                                   : QString()});
+  out.push_back({L::TouchdownVS, phase >= fpTaxiIn
+                                     ? TouchdownVSText(data.TouchdownVS, QLocale::system())
+                                     : QString()});
 
   AddStageRow(out, data.StageOut, phase >= fpTaxiOut, L::OUTlocal, L::OUTzulu, L::OUTfuel);
   AddStageRow(out, data.StageOff, phase >= fpInitialClimb, L::OFFlocal, L::OFFzulu, L::OFFfuel);

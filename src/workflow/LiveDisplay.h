@@ -4,6 +4,7 @@
 // figures. A pure function so that the rules can be checked without a window; the workflow
 // writes the result into IMainView. UI thread only (it reads the pilot's locale).
 
+#include <QLocale>
 #include <QString>
 #include <vector>
 
@@ -19,6 +20,11 @@ struct TLabelText {
 // display itself decides its text ("---" outside Initial climb, Enroute and Landing); in those
 // three phases it keeps what the ETA monitor last wrote.
 std::vector<TLabelText> BuildLiveDisplay(const TFlightData &data, bool tracked);
+
+// "%.2f" of the touchdown vertical speed with the locale's decimal separator, then " ft/min".
+// Plain digits and a plain minus whatever the locale (Qt's own number format would give some
+// locales a typographic minus or native digits).
+QString TouchdownVSText(double touchdownVS, const QLocale &locale);
 
 // "h:mm:ss" of the time from OUT to IN (across midnight), hours without leading zero and
 // wrapping beyond 23.

@@ -127,6 +127,24 @@ TEST(LiveDisplay, TotalTimeText) {
   EXPECT_EQ(Texts(d, false)[L::FuelUsed], QStringLiteral("-500 kgs"));
 }
 
+TEST(LiveDisplay, TouchdownVSKeepsPlainDigitsAndMinus) {
+  struct Row {
+    const char *locale;
+    double vs;
+    const char *text;
+  };
+  const Row rows[] = {
+      {"C", -123.456, "-123.46 ft/min"},
+      {"de_DE", -123.456, "-123,46 ft/min"},
+      {"sv_SE", -123.456, "-123,46 ft/min"}, // Qt's own format gives U+2212 here
+      {"fi_FI", -1234.5, "-1234,50 ft/min"}, // and no grouping
+      {"en_US", 0.0, "0.00 ft/min"},
+  };
+  for (const Row &r : rows)
+    EXPECT_EQ(TouchdownVSText(r.vs, QLocale(QLatin1String(r.locale))), QString::fromUtf8(r.text))
+        << r.locale;
+}
+
 TEST(MainButtons, StatesTable) {
   struct Row {
     bool selected, connected, tracked;
