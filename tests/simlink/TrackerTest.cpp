@@ -126,6 +126,25 @@ TEST(PhaseMachine, ReadinessAndTheStartRequest) {
   EXPECT_EQ(sim.Cycle().Phase, fpBoarding);
 }
 
+TEST(PhaseMachine, OnGroundIsReadInPreFlightOnlyWithTheBrakeSet) {
+  auto readsOnGround = [](const TMemoryLink &link) {
+    for (const TLinkOperation &op : link.Operations())
+      if (!op.IsWrite && op.Offset == fso::OnGround) return true;
+    return false;
+  };
+  TScriptedSim sim;
+  sim.DriveTo(fpPreFlight);
+  sim.Link->LogOperations(true);
+  sim.Brake(false);
+  sim.Cycle();
+  EXPECT_FALSE(readsOnGround(*sim.Link));
+  EXPECT_EQ(sim.Data.NotReadyReason, 3);
+  sim.Brake(true);
+  sim.Cycle();
+  EXPECT_TRUE(readsOnGround(*sim.Link));
+  EXPECT_TRUE(sim.Data.ReadyToStart);
+}
+
 TEST(PhaseMachine, StagePointsAndMessages) {
   TScriptedSim sim([](TDateTime t) { return "<" + FormatClockStd(t) + ">"; });
   sim.Thread->SetStageMessages(true, false, true, true);
