@@ -131,6 +131,8 @@ QWidget *TfrmMain::CreateBanner() {
 QLabel *TfrmMain::AddValueLabel(TMainLabel label, const char *objectName) {
   auto *value = new QLabel(this);
   value->setObjectName(QLatin1String(objectName));
+  // Values come from the timetable and the simulator: never read them as markup.
+  value->setTextFormat(Qt::PlainText);
   Labels[static_cast<std::size_t>(label)] = value;
   return value;
 }

@@ -258,6 +258,8 @@ void MainTest::labelsRoundTripThroughTheView() {
     const QString expected = QStringLiteral("text of %1").arg(QLatin1String(entry.Name));
     QCOMPARE(label->text(), expected);
     QCOMPARE(view.Label(entry.Label), expected);
+    // An aircraft or airport text holding markup is shown as it is.
+    QCOMPARE(label->textFormat(), Qt::PlainText);
   }
   view.SetCaption(QStringLiteral("ORBILOG (version 3.0.1.2)"));
   QCOMPARE(form.windowTitle(), QStringLiteral("ORBILOG (version 3.0.1.2)"));
