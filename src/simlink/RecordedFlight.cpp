@@ -316,9 +316,12 @@ std::int32_t EncodeRadioAltitude(double feet) {
   const std::int32_t target = ClampToInt32(std::trunc(static_cast<long double>(feet)));
   std::int32_t raw =
       ClampToInt32(RoundHalfEven(static_cast<long double>(feet) * 0.3048L * 65536.0L));
-  for (int i = 0; i < 64 && ConvertRadioAltitude(raw) < target; ++i)
+  // Heights beyond the 4-byte field stay at its end (no step past the largest or smallest value).
+  constexpr std::int32_t rawMax = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t rawMin = std::numeric_limits<std::int32_t>::min();
+  for (int i = 0; i < 64 && raw < rawMax && ConvertRadioAltitude(raw) < target; ++i)
     ++raw;
-  for (int i = 0; i < 64 && ConvertRadioAltitude(raw) > target; ++i)
+  for (int i = 0; i < 64 && raw > rawMin && ConvertRadioAltitude(raw) > target; ++i)
     --raw;
   return raw;
 }

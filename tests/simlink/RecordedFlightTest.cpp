@@ -2,6 +2,7 @@
 // readers, remembered writes, read failures, and the bundled fixture flights.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "model/NumberFormat.h"
 #include "simlink/FSConnector.h"
 #include "simlink/RecordedFlight.h"
+#include "simlink/SimConversions.h"
 #include "simlink/SimReaders.h"
 #include "simlink/SimulatorLink.h"
 
@@ -153,6 +155,17 @@ TEST(RecordedSource, EncodingsReadBackThroughTheReaders) {
   EXPECT_TRUE(source->Finished());
   EXPECT_EQ(r.ReadRadioAltitude(), 1000);
   EXPECT_EQ(r.ReadClock()->Local, EncodeTime(9, 40, 10));
+
+  // Heights beyond the 4-byte field hold at its ends, keeping their sign.
+  for (const char *feet : {"200000", "-200000"}) {
+    auto far = Source(std::string(kHeader) + "0:00:00 ra=" + feet + "\n");
+    ASSERT_TRUE(far->IpcOpen(0));
+    TSimReaders fr(*far);
+    EXPECT_EQ(fr.ReadRadioAltitude(),
+              ConvertRadioAltitude(feet[0] != '-' ? std::numeric_limits<std::int32_t>::max()
+                                                  : std::numeric_limits<std::int32_t>::min()))
+        << feet;
+  }
 }
 
 TEST(RecordedSource, SpeedSetsTheFlightTimePerCycle) {
