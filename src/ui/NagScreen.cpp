@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "ui/QtPilotMessages.h"
+
 TfrmNagScreen::TfrmNagScreen(const QString &siteAddress, QWidget *parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmNagScreen"));
   lblMessage = new QLabel(this);
@@ -86,10 +88,9 @@ void TfrmNagScreen::ShowUpdateRequiredNotice(const QString &siteAddress, QWidget
   TfrmNagScreen dialog(siteAddress, parent);
   dialog.setWindowTitle(QStringLiteral("Update required"));
   // The notice's text breaks its lines with CR; a Qt label breaks lines at LF only.
-  const QString message = QStringLiteral(
+  dialog.lblMessage->setText(TQtPilotMessages::DisplayText(QStringLiteral(
       "Application is too old and could not be used!\r Please visit our website to download the "
-      "latest version.\rApplication will terminate now!");
-  dialog.lblMessage->setText(QString(message).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+      "latest version.\rApplication will terminate now!")));
   dialog.btnOK->hide();
   dialog.btnDismiss->hide();
   dialog.btnClose->setDefault(true);

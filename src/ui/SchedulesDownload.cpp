@@ -2,13 +2,14 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QScreen>
 #include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
+
+#include "ui/QtPilotMessages.h"
 
 bool TfrmSchedulesDownload::DownloadSchedulesData(const QString &url, QByteArray &target) {
   TfrmSchedulesDownload dialog(url, target);
@@ -89,6 +90,6 @@ void TfrmSchedulesDownload::StartDownload() {
     accept();
     return;
   }
-  QMessageBox::critical(this, windowTitle(), result.Error);
+  TQtPilotMessages(this).ShowMessage(result.Error); // plain text, like every message
   QDialog::reject();
 }

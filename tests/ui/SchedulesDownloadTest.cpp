@@ -23,14 +23,15 @@ public:
 };
 
 // Closes the first message box that opens and keeps its text.
-void CloseNextMessageBox(QString &text) {
+void CloseNextMessageBox(QString &text, Qt::TextFormat *format = nullptr) {
   auto *poll = new QTimer;
-  QObject::connect(poll, &QTimer::timeout, [poll, &text] {
+  QObject::connect(poll, &QTimer::timeout, [poll, &text, format] {
     auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
     if (!box) return;
     poll->stop();
     poll->deleteLater();
     text = box->text();
+    if (format) *format = box->textFormat();
     box->accept();
   });
   poll->start(10);
@@ -68,9 +69,11 @@ private slots:
     TServer server;
     QByteArray target("untouched");
     QString shown;
-    CloseNextMessageBox(shown);
+    Qt::TextFormat format = Qt::AutoText;
+    CloseNextMessageBox(shown, &format);
     QVERIFY(!TfrmSchedulesDownload::DownloadSchedulesData(server.Url("schedules/missing.csv"), target));
     QCOMPARE(shown, QStringLiteral("HTTP/1.0 404"));
+    QCOMPARE(format, Qt::PlainText);
     QCOMPARE(target, QByteArray("untouched"));
 
     TDialogSchedulesDownload download;
