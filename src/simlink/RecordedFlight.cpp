@@ -103,6 +103,7 @@ bool ParseElapsed(std::string_view text, double &seconds) {
     if (i > 0 && v >= 60.0) return false;
     total = total * 60.0 + v;
   }
+  if (!std::isfinite(total)) return false;
   seconds = total;
   return true;
 }
@@ -311,6 +312,13 @@ std::int64_t ClampToInt64(long double x) {
   return static_cast<std::int64_t>(x);
 }
 
+// The whole seconds of a flight time within a day, in milliseconds: all the clock needs, and
+// bounded however fast a recording is played.
+std::int64_t FlightSecondsOfDayMs(double t) {
+  if (!std::isfinite(t) || t < 0.0) return 0;
+  return static_cast<std::int64_t>(std::fmod(std::floor(t), 86400.0)) * 1000;
+}
+
 std::int32_t EncodeRadioAltitude(double feet) {
   // The reader truncates: find the raw value that truncates to the whole feet meant.
   const std::int32_t target = ClampToInt32(std::trunc(static_cast<long double>(feet)));
@@ -332,6 +340,7 @@ std::int64_t EncodeAltitude(double feet) {
 
 std::int32_t EncodeHeading(double degrees) {
   long double d = std::fmod(static_cast<long double>(degrees), 360.0L);
+  if (!std::isfinite(d)) return 0; // a heading interpolated between absurd values
   if (d < 0) d += 360.0L;
   const auto raw = static_cast<std::uint64_t>(RoundHalfEven(d / 360.0L * 4294967296.0L));
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(raw));
@@ -418,8 +427,10 @@ bool TRecordedFlightSource::WritesFail() const {
 }
 
 std::int16_t TRecordedFlightSource::FileRate() const {
-  return static_cast<std::int16_t>(
+  // A rate just below 128 rounds to 32768, one past the 2-byte field: hold it at the field's end.
+  const std::int32_t raw = ClampToInt32(
       RoundHalfEven(static_cast<long double>(Recording.ValueAt(fkSimRate, FlightTime())) * 256.0L));
+  return static_cast<std::int16_t>(std::clamp<std::int32_t>(raw, -32768, 32767));
 }
 
 void TRecordedFlightSource::Written(std::uint32_t offset, std::uint32_t size) {
@@ -431,7 +442,7 @@ void TRecordedFlightSource::Written(std::uint32_t offset, std::uint32_t size) {
     TDateTime utc = 0.0;
     if (TryEncodeTime(b[1], b[2], b[0], 0, utc)) {
       const std::int64_t baseUtc = DateTimeToMs(Recording.StartLocalTime) +
-                                   static_cast<std::int64_t>(std::floor(FlightTime())) * 1000 +
+                                   FlightSecondsOfDayMs(FlightTime()) +
                                    std::int64_t{Recording.UtcOffsetMinutes} * 60000;
       ClockShiftMs = ((DateTimeToMs(utc) - baseUtc) % kMsPerDay + kMsPerDay) % kMsPerDay;
     }
@@ -447,7 +458,7 @@ void TRecordedFlightSource::Written(std::uint32_t offset, std::uint32_t size) {
 void TRecordedFlightSource::RefreshClock() {
   const std::int64_t offsetMs = std::int64_t{Recording.UtcOffsetMinutes} * 60000;
   std::int64_t utc = DateTimeToMs(Recording.StartLocalTime) +
-                     static_cast<std::int64_t>(std::floor(FlightTime())) * 1000 + offsetMs +
+                     FlightSecondsOfDayMs(FlightTime()) + offsetMs +
                      ClockShiftMs;
   utc = (utc % kMsPerDay + kMsPerDay) % kMsPerDay;
   const std::int64_t local = ((utc - offsetMs) % kMsPerDay + kMsPerDay) % kMsPerDay;

@@ -79,6 +79,8 @@ TEST(FlightFile, ErrorsSayWhatAndWhere) {
        "the end of a failure must follow its start"},
       {"orbilog-flight 1\n", 2, 1, "the file has no keyframe"},
       {"orbilog-flight 1\n0:00:00 ias\n", 2, 9, "expected key=value or \"start\", found \"ias\""},
+      {"orbilog-flight 1\n1e308:00:00 ias=1\n", 2, 1,
+       "expected a flight time [h:]mm:ss or a directive, found \"1e308:00:00\""},
   };
   for (const auto &c : cases) {
     TRecordedFlight flight;
@@ -166,6 +168,24 @@ TEST(RecordedSource, EncodingsReadBackThroughTheReaders) {
                                                   : std::numeric_limits<std::int32_t>::min()))
         << feet;
   }
+}
+
+TEST(RecordedSource, AbsurdValuesStayInTheirFields) {
+  // Values at the edge of what a file or the settings allow: each raw value stays inside its
+  // field, with no out-of-range conversion on the way (which a sanitizer with
+  // float-cast-overflow reports for the heading and the clock).
+  auto source = Source(std::string(kHeader) + "0:00:00 rate=127.999 hdg=-1e308\n"
+                                              "0:00:10 hdg=1e308\n",
+                       1e300);
+  ASSERT_TRUE(source->IpcOpen(0));
+  TSimReaders r(*source);
+  std::int16_t rate = 0;
+  ASSERT_TRUE(source->IpcRead(fso::SimRate, 2, &rate) && source->IpcProcess());
+  EXPECT_EQ(rate, 32767);
+  r.ReadCrashIndicator();
+  r.ReadCrashIndicator(); // a cycle 1e299 s into the flight
+  EXPECT_TRUE(r.ReadClock());
+  EXPECT_TRUE(r.ReadHeading());
 }
 
 TEST(RecordedSource, SpeedSetsTheFlightTimePerCycle) {
