@@ -24,10 +24,11 @@ QString FormatDecimal(double x) { return QString::fromStdString(FormatDecimalStd
 QString FormatDegMin(double x) {
   const double whole = std::trunc(x);
   const double minutes = std::fabs(x - whole) * 60.0;
-  QLocale locale = QLocale::system();
-  locale.setNumberOptions(QLocale::OmitGroupSeparator);
-  return QString::number(static_cast<int>(whole)) + QStringLiteral("° ") +
-         locale.toString(minutes, 'f', 2) + QLatin1Char('\'');
+  // Plain digits; only the decimal separator follows the pilot's regional settings.
+  QString text = QString::number(minutes, 'f', 2);
+  text.replace(QLatin1Char('.'), QLocale::system().decimalPoint());
+  return QString::number(static_cast<int>(whole)) + QStringLiteral("° ") + text +
+         QLatin1Char('\'');
 }
 
 QString FormatClock(TDateTime t) { return QString::fromStdString(FormatClockStd(t)); }
