@@ -144,11 +144,12 @@ TEST(HttpClient, SilentServerTimesOut) {
   // network operation is the same.)
   TRecordingServer server;
   server.DelayReplies([] { std::this_thread::sleep_for(std::chrono::milliseconds(2000)); });
-  const auto started = std::chrono::steady_clock::now();
+  // The reply would come after 2 s: not completing proves the 1 s limit ended the exchange
+  // (no wall-clock bound, which a loaded machine could miss).
   const THttpResult result = THttpClient(1).Get(server.BaseUrl() + QStringLiteral("slow"));
   EXPECT_FALSE(result.Completed);
   EXPECT_FALSE(result.Error.isEmpty());
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1900));
+  EXPECT_TRUE(result.Body.isEmpty());
 }
 
 TEST(HttpClient, GetReportsProgressAndFailsOnErrorStatus) {
