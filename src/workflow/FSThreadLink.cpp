@@ -29,7 +29,7 @@ TSimulatorLinkFactory MakeSimulatorLinkFactory(const TLinkSettings &link,
           speed = link.ReplaySpeed](QString &error) -> std::unique_ptr<ISimulatorLink> {
     std::string reason;
     std::unique_ptr<TFPCuser> provider = CreateSimulatorLink(
-        source.toStdString(), QFile::encodeName(flight).toStdString(), speed, reason);
+        source.toStdString(), flight.toStdString(), speed, reason); // the link takes UTF-8 names
     if (!provider) {
       error = QString::fromStdString(reason);
       return nullptr;
