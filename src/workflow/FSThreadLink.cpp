@@ -1,7 +1,6 @@
 #include "workflow/FSThreadLink.h"
 
 #include <QDir>
-#include <QFile>
 
 #include "model/ACARSUtils.h"
 #include "simlink/FSConnector.h"
