@@ -7,7 +7,7 @@
 #include <QStringList>
 
 #include "earth/FlightLogging.h"
-#include "model/PilotInterface.h"
+#include "RecordingPilot.h"
 
 namespace {
 
@@ -51,16 +51,6 @@ protected:
   QByteArray Contents(const QString &name) const {
     QFile file(name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-  }
-};
-
-class TRecordingPilot : public IPilotMessages {
-public:
-  QStringList Shown;
-  void ShowMessage(const QString &text) override { Shown << text; }
-  bool AskYesNo(const QString &text) override {
-    Shown << text;
-    return false;
   }
 };
 

@@ -6,22 +6,13 @@
 #include <atomic>
 
 #include "TestDocuments.h"
-#include "TestServer.h"
+#include "LoopbackServer.h"
+#include "RecordingPilot.h"
 #include "schedules/ScheduleUpdate.h"
 #include "schedules/Schedules.h"
 #include "web/HttpClient.h"
 
 namespace {
-class TRecordingPilot : public IPilotMessages {
-public:
-  void ShowMessage(const QString &text) override { Messages << text; }
-  bool AskYesNo(const QString &text) override {
-    Messages << text;
-    return false;
-  }
-  QStringList Messages;
-};
-
 // Downloads with the real HTTP client and shows its error, as the download dialog does.
 class THttpDownload : public ISchedulesDownload {
 public:
@@ -75,7 +66,7 @@ protected:
   }
 
   QTemporaryDir m_dir;
-  TTestServer m_server;
+  TLoopbackServer m_server;
   QByteArray m_body = BundledDocument();
   int m_status = 200;
   std::atomic<int> m_requests{0};
@@ -87,7 +78,7 @@ protected:
 TEST_F(ScheduleUpdate, DownloadsConvertsSavesAndThenSkips) {
   const QString digest = Md5Upper(m_body);
   ASSERT_TRUE(Update(digest));
-  EXPECT_EQ(m_pilot.Messages, QStringList{kUpdateMessage});
+  EXPECT_EQ(m_pilot.Shown, QStringList{kUpdateMessage});
   EXPECT_EQ(m_requests, 1);
   EXPECT_GT(m_flightsInMemory, 30);
   TSchedules store(StorePath());
@@ -98,7 +89,7 @@ TEST_F(ScheduleUpdate, DownloadsConvertsSavesAndThenSkips) {
   // Second start: same digest, valid tag, nothing downloaded, nothing shown.
   ASSERT_TRUE(Update(digest));
   EXPECT_EQ(m_requests, 1);
-  EXPECT_EQ(m_pilot.Messages.size(), 1);
+  EXPECT_EQ(m_pilot.Shown.size(), 1);
 }
 
 TEST_F(ScheduleUpdate, WrongTagOrDifferentDigestDownloadsAgain) {
@@ -116,7 +107,7 @@ TEST_F(ScheduleUpdate, WrongTagOrDifferentDigestDownloadsAgain) {
   // A lower-case digest never equals the stored one, and then fails the download check.
   EXPECT_FALSE(Update(digest.toLower()));
   EXPECT_EQ(m_requests, 3);
-  EXPECT_EQ(m_pilot.Messages.last(), QStringLiteral("Downloaded flight schedules data are invalid!"));
+  EXPECT_EQ(m_pilot.Shown.last(), QStringLiteral("Downloaded flight schedules data are invalid!"));
 }
 
 TEST_F(ScheduleUpdate, FailuresLeaveTheStoreFileUntouched) {
@@ -145,9 +136,9 @@ TEST_F(ScheduleUpdate, FailuresLeaveTheStoreFileUntouched) {
     SCOPED_TRACE(c.name);
     m_status = c.status;
     m_body = c.body;
-    m_pilot.Messages.clear();
+    m_pilot.Shown.clear();
     EXPECT_FALSE(Update(c.digest));
-    EXPECT_EQ(m_pilot.Messages, (QStringList{kUpdateMessage, c.message}));
+    EXPECT_EQ(m_pilot.Shown, (QStringList{kUpdateMessage, c.message}));
     EXPECT_EQ(StoreBytes(), before);
     EXPECT_EQ(m_flightsInMemory, 0); // a fresh store keeps its empty tables
   }
@@ -159,8 +150,8 @@ TEST_F(ScheduleUpdate, NoServer) {
   TSchedules store(StorePath());
   THttpDownload download(m_pilot);
   EXPECT_FALSE(UpdateSchedules(store, Md5Upper(m_body), base, m_pilot, download));
-  ASSERT_EQ(m_pilot.Messages.size(), 2);
-  EXPECT_FALSE(m_pilot.Messages[1].isEmpty());
+  ASSERT_EQ(m_pilot.Shown.size(), 2);
+  EXPECT_FALSE(m_pilot.Shown[1].isEmpty());
   EXPECT_FALSE(QFile::exists(StorePath()));
   EXPECT_EQ(download.Urls, QStringList{base + QStringLiteral("schedules/orbilog_2012.csv")});
 }

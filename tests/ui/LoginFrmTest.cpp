@@ -13,20 +13,11 @@
 #include <functional>
 #include <memory>
 
+#include "RecordingPilot.h"
 #include "settings/SettingsFile.h"
 #include "ui/LoginFrm.h"
 
 namespace {
-class TRecordedMessages : public IPilotMessages {
-public:
-  void ShowMessage(const QString &text) override { Shown << text; }
-  bool AskYesNo(const QString &text) override {
-    Shown << text;
-    return false;
-  }
-  QStringList Shown;
-};
-
 // Runs each step on the login dialog once it is shown modally (one step per showing).
 class TPilotScript : public QObject {
 public:
@@ -108,7 +99,7 @@ private slots:
   }
 
   void cancelGivesFalse() {
-    TRecordedMessages messages;
+    TRecordingPilot messages;
     TPilotScript script({});
     QString id = QStringLiteral("untouched");
     TLoginReply reply;
@@ -118,7 +109,7 @@ private slots:
   }
 
   void loopUntilLoginSucceeds() {
-    TRecordedMessages messages;
+    TRecordingPilot messages;
     auto script = std::make_unique<TPilotScript>(QList<TPilotScript::Step>{
         Type(QStringLiteral(" "), QStringLiteral("demo")),
         Type(QStringLiteral(" kvr0001 "), QStringLiteral("  ")),
@@ -149,7 +140,7 @@ private slots:
   }
 
   void unreachableSite() {
-    TRecordedMessages messages;
+    TRecordingPilot messages;
     TPilotScript script({Type(QStringLiteral("KVR0001"), QStringLiteral("demo"))});
     QString id;
     TLoginReply reply;

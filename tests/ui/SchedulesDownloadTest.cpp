@@ -6,12 +6,12 @@
 #include <QTest>
 #include <QTimer>
 
-#include "../schedules/TestServer.h"
+#include "LoopbackServer.h"
 #include "ui/SchedulesDownload.h"
 
 namespace {
 // Serves 40 960 bytes as the timetable document.
-class TServer : public TTestServer {
+class TServer : public TLoopbackServer {
 public:
   TServer() {
     Server.Get("/schedules/orbilog_2012.csv", [](const httplib::Request &, httplib::Response &res) {

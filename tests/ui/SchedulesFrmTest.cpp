@@ -10,17 +10,11 @@
 #include <QTest>
 
 #include "ModalDriver.h"
+#include "RecordingPilot.h"
 #include "schedules/Schedules.h"
 #include "ui/SchedulesFrm.h"
 
 namespace {
-class TRecordingPilot : public IPilotMessages {
-public:
-  void ShowMessage(const QString &text) override { Messages << text; }
-  bool AskYesNo(const QString &) override { return false; }
-  QStringList Messages;
-};
-
 const char *kDocument =
     "\n"
     "flight_id\tfrom_name\tfrom_icao\tfrom_time\tfrom_utc\tfrom_lat\tfrom_long\tto_name\tto_icao\t"
@@ -142,7 +136,7 @@ private slots:
     });
     QVERIFY(TfrmSchedules::SelectFlight(store, flight, QString(), pilot));
     QVERIFY(stayedOpen);
-    QCOMPARE(pilot.Messages, QStringList{"You are not yet allowed to fly this aircraft (category C2)!"});
+    QCOMPARE(pilot.Shown, QStringList{"You are not yet allowed to fly this aircraft (category C2)!"});
     QCOMPARE(flight.FlightID, 1204);
     QCOMPARE(flight.ToICAO, QStringLiteral("LOWW"));
     QCOMPARE(flight.FromLong, 14.26);
@@ -163,7 +157,7 @@ private slots:
     });
     QVERIFY(!TfrmSchedules::SelectFlight(store, flight, QStringLiteral("LOWW"), pilot));
     QCOMPARE(lastFiled, QStringLiteral("Last filed flight report (by ORBILOG) ends at LOWW"));
-    QCOMPARE(pilot.Messages, QStringList{"You are not yet allowed to fly this aircraft (category )!"});
+    QCOMPARE(pilot.Shown, QStringList{"You are not yet allowed to fly this aircraft (category )!"});
     QCOMPARE(flight.FlightID, 77);
   }
 };

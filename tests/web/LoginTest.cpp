@@ -61,7 +61,7 @@ protected:
     return TSettingsFile(Settings())
         .ReadString(QStringLiteral("Login"), key, QStringLiteral("<none>"));
   }
-  TScriptedMessages messages;
+  TRecordingPilot messages;
 };
 } // namespace
 

@@ -42,7 +42,7 @@ protected:
   static void TearDownTestSuite() { delete site; }
   static TSiteProcess *site;
   QTemporaryDir dir;
-  TScriptedMessages messages;
+  TRecordingPilot messages;
 };
 TSiteProcess *SiteTest::site = nullptr;
 

@@ -1,6 +1,6 @@
 #pragma once
-// Test helpers for the web link: a loopback HTTP server that records every request as received,
-// scripted pilot messages and notices, and the orbilog-site tool started as a real process.
+// Test helpers for the web link: a loopback HTTP server with a configurable reply that records
+// every request as received, and the orbilog-site tool started as a real process.
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -12,60 +12,39 @@
 #include <QTemporaryDir>
 #include <httplib.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <array>
 #include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "model/PilotInterface.h"
+#include "LoopbackServer.h"
+#include "RecordingPilot.h"
 
-// One request as the server saw it.
-struct TRecordedRequest {
-  std::string Method, Path, Version, Body;
-  httplib::Headers Headers;
-};
-
-// cpp-httplib server on 127.0.0.1 and a free port, answering every GET and POST with the
-// configured reply and recording the request. Stops on destruction.
+// The loopback server answering every GET and POST with the configured reply and recording the
+// request. Stops on destruction.
 class TRecordingServer {
 public:
   TRecordingServer() {
-    server.set_socket_options([](socket_t sock) {
-      int yes = 1;
-      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
     const auto handler = [this](const httplib::Request &req, httplib::Response &res) {
       std::function<void()> delay;
       {
         std::lock_guard lock(mutex);
-        requests.push_back({req.method, req.path, req.version, req.body, req.headers});
+        server.Record(req);
         res.status = replyStatus;
         res.set_content(replyBody, "text/plain");
         delay = replyDelay;
       }
       if (delay) delay();
     };
-    server.Get(".*", handler);
-    server.Post(".*", handler);
-    port = server.bind_to_any_port("127.0.0.1");
-    listener = std::thread([this] { server.listen_after_bind(); });
-    while (!server.is_running())
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~TRecordingServer() {
-    server.stop();
-    listener.join();
+    server.Server.Get(".*", handler);
+    server.Server.Post(".*", handler);
+    server.Start();
+    port = server.Port();
   }
 
-  QString BaseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(port); }
+  QString BaseUrl() const { return server.BaseUrl(); }
   void Reply(std::string body, int status = 200) {
     std::lock_guard lock(mutex);
     replyBody = std::move(body);
@@ -75,56 +54,23 @@ public:
     std::lock_guard lock(mutex);
     replyDelay = std::move(delay);
   }
-  std::vector<TRecordedRequest> Requests() {
-    std::lock_guard lock(mutex);
-    return requests;
-  }
-  TRecordedRequest Last() {
-    std::lock_guard lock(mutex);
-    return requests.empty() ? TRecordedRequest{} : requests.back();
-  }
+  std::vector<TRecordedRequest> Requests() { return server.Requests(); }
+  TRecordedRequest Last() { return server.Last(); }
 
   int port = -1;
 
 private:
-  httplib::Server server;
-  std::thread listener;
   std::mutex mutex;
-  std::vector<TRecordedRequest> requests;
   std::string replyBody = "OK";
   int replyStatus = 200;
   std::function<void()> replyDelay;
+  TLoopbackServer server; // last: stopped before the reply settings its handler reads go away
 };
-
-// A base address where nothing listens: a port bound without listening and released again.
-inline QString DeadBaseUrl() {
-  const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address);
-  ::getsockname(sock, reinterpret_cast<sockaddr *>(&address), &length);
-  ::close(sock);
-  return QStringLiteral("http://127.0.0.1:%1/").arg(ntohs(address.sin_port));
-}
 
 // Readable QString values in test failures.
 inline void PrintTo(const QString &text, std::ostream *os) {
   *os << '"' << text.toStdString() << '"';
 }
-
-// Records every message; answers questions with a fixed answer.
-class TScriptedMessages : public IPilotMessages {
-public:
-  void ShowMessage(const QString &text) override { Shown << text; }
-  bool AskYesNo(const QString &text) override {
-    Shown << text;
-    return Answer;
-  }
-  QStringList Shown;
-  bool Answer = false;
-};
 
 // orbilog-site as a real process on a free port, with its own database in a temporary folder.
 class TSiteProcess {

@@ -40,12 +40,12 @@ TEST(VersionInfo, IsAtLeastTable) {
       {" 003000100020005", false, false},  {"", false, false},
   };
   for (const auto &c : cases) {
-    TScriptedMessages messages;
+    TRecordingPilot messages;
     EXPECT_EQ(own.IsAtLeast(QString::fromUtf8(c.text), messages), c.atLeast) << c.text;
     EXPECT_EQ(messages.Shown, c.readable ? QStringList() : QStringList{kWrongVersion}) << c.text;
   }
   // Components are unsigned 16-bit and compared most significant first.
-  TScriptedMessages messages;
+  TRecordingPilot messages;
   EXPECT_TRUE(Own(0xFFFF, 0, 0, 0).IsAtLeast(QStringLiteral("7FFFFFFFFFFFFFFF"), messages));
   EXPECT_FALSE(Own(3, 0, 0xFFFF, 0xFFFF).IsAtLeast(QStringLiteral("0003000100000000"), messages));
 }
@@ -135,7 +135,7 @@ TEST(CheckProgramVersion, NoticesAndAnnouncedVersion) {
        {kWrongVersion}},
   };
   for (Case &c : cases) {
-    TScriptedMessages messages;
+    TRecordingPilot messages;
     TScriptedNotices notices;
     notices.Dismiss = c.dismiss;
     QString announced = c.announced;
@@ -150,7 +150,7 @@ TEST(CheckProgramVersion, NoticesAndAnnouncedVersion) {
 
 TEST(CheckProgramVersion, DismissedNoticeStaysSilentUntilANewLatest) {
   const std::optional<TVersionInfo> own = Own(3, 1, 2, 5);
-  TScriptedMessages messages;
+  TRecordingPilot messages;
   TScriptedNotices notices;
   notices.Dismiss = true;
   QString announced;
@@ -167,7 +167,7 @@ TEST(CheckProgramVersion, DismissedNoticeStaysSilentUntilANewLatest) {
 }
 
 TEST(CheckProgramVersion, MissingVersionInfoEndsWithoutANotice) {
-  TScriptedMessages messages;
+  TRecordingPilot messages;
   TScriptedNotices notices;
   QString announced;
   EXPECT_FALSE(CheckProgramVersion(QStringLiteral("0000000000000000"),

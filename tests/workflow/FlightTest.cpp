@@ -210,7 +210,7 @@ TEST(StartFlight, PauseAtTodDefaultByDistance) {
 }
 
 TEST(StartFlight, WithoutNetworkStillStartsLocally) {
-  TWorkflowHarness h(DeadBaseURL());
+  TWorkflowHarness h(DeadBaseUrl());
   TMainWorkflow &w = h.Selected();
   w.btnStartFlightClick();
   EXPECT_TRUE(h.View.DataSend);
@@ -460,7 +460,7 @@ TEST(EndFlight, FailuresLoseNothingAndTheButtonStaysUsable) {
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.name);
-    TWorkflowHarness h(r.dead ? DeadBaseURL() : QString());
+    TWorkflowHarness h(r.dead ? DeadBaseUrl() : QString());
     TMainWorkflow &w = h.Deboarding();
     w.Options.SaveLogInterval = 0; // the route log is written at every press
     QFile::remove(h.ProgramFolder + w.RouteLogFileName);

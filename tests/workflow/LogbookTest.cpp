@@ -8,20 +8,10 @@
 
 #include "model/ACARSUtils.h"
 #include "model/FlightData.h"
-#include "model/PilotInterface.h"
+#include "RecordingPilot.h"
 #include "workflow/Logbook.h"
 
 namespace {
-
-class TRecordingPilot : public IPilotMessages {
-public:
-  QStringList Shown;
-  void ShowMessage(const QString &text) override { Shown << text; }
-  bool AskYesNo(const QString &text) override {
-    Shown << text;
-    return false;
-  }
-};
 
 QByteArray Utf16Le(const QString &text) {
   QByteArray bytes;

@@ -6,11 +6,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDir>
@@ -23,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackServer.h"
 #include "platform/Platform.h"
 #include "schedules/Schedules.h"
 #include "web/Login.h"
@@ -249,34 +245,19 @@ private:
 class TLoopbackSite {
 public:
   TLoopbackSite() {
-    auto handler = [this](const httplib::Request &req, httplib::Response &res) {
+    Server.Server.Post(R"(.*)", [this](const httplib::Request &req, httplib::Response &res) {
       std::lock_guard<std::mutex> lock(M);
-      TFormPairs pairs;
-      const QByteArray body = QByteArray::fromStdString(req.body);
-      for (const QByteArray &item : body.split('&')) {
-        const int eq = item.indexOf('=');
-        const QByteArray key = eq < 0 ? item : item.left(eq);
-        const QByteArray value = eq < 0 ? QByteArray() : item.mid(eq + 1);
-        pairs.append({FromCodePage(QByteArray::fromPercentEncoding(key)),
-                      FromCodePage(QByteArray::fromPercentEncoding(value))});
-      }
+      const TFormPairs pairs = DecodeFormPairs(req.body);
       Paths.push_back(QString::fromStdString(req.path));
       Requests.push_back(pairs);
       const QString action = pairs.isEmpty() ? QString() : pairs.first().second;
       res.set_content(action == QStringLiteral("pirep") ? PirepReply : std::string("OK"),
                       "text/plain");
-    };
-    Server.Post(R"(.*)", handler);
-    Port = Server.bind_to_any_port("127.0.0.1");
-    Thread = std::thread([this] { Server.listen_after_bind(); });
-    while (!Server.is_running())
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    Server.Start();
   }
-  ~TLoopbackSite() {
-    Server.stop();
-    Thread.join();
-  }
-  QString BaseURL() const { return QStringLiteral("http://127.0.0.1:%1/").arg(Port); }
+  ~TLoopbackSite() { Server.Stop(); }
+  QString BaseURL() const { return Server.BaseUrl(); }
 
   std::vector<TFormPairs> Taken() {
     std::lock_guard<std::mutex> lock(M);
@@ -304,27 +285,10 @@ public:
   std::vector<QString> Paths;
 
 private:
-  httplib::Server Server;
-  std::thread Thread;
-  int Port = 0;
+  TLoopbackServer Server;
   std::mutex M;
   std::vector<TFormPairs> Requests;
 };
-
-// A base URL where nothing listens: every exchange is refused at once. The port was free a
-// moment ago (bound and closed again without listening).
-inline QString DeadBaseURL() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
-  socklen_t len = sizeof addr;
-  EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len), 0);
-  ::close(fd);
-  return QStringLiteral("http://127.0.0.1:%1/").arg(ntohs(addr.sin_port));
-}
 
 // ----------------------------------------------------------------------------------------------
 // A workflow with every collaborator, in a fresh program folder, started up to the running
