@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#define SI_CONVERT_ICU
+// The Unicode converter (SI_CONVERT_*) comes from the orbilog::simpleini target.
 #include <SimpleIni.h>
 
 class CSettingsDocument : public CSimpleIniA {
