@@ -2,11 +2,11 @@
 
 #include <httplib.h>
 
-#include <cerrno>
 #include <chrono>
 #include <system_error>
 
 #include "model/ACARSUtils.h"
+#include "platform/SocketOptions.h"
 
 QByteArray BuildPlacemarkDocument(const TLivePositionValues &values) {
   QByteArray doc;
@@ -53,21 +53,13 @@ TLivePositionValues TLivePosition::Read() const {
 
 namespace {
 
-// SO_REUSEADDR lets the feed bind again at once after it was stopped (connections of the last
-// run may still wait in TIME_WAIT), while a port another server listens on stays refused. The
-// library's default (SO_REUSEPORT) would let a second server share a busy port silently.
-void FeedSocketOptions(socket_t sock) {
-  int yes = 1;
-  setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char *>(&yes), sizeof(yes));
-}
-
-QString StartError(std::uint16_t port, int err) {
-  if (err == static_cast<int>(std::errc::address_in_use))
+QString StartError(std::uint16_t port, const std::error_code &err) {
+  if (err == std::errc::address_in_use)
     return QStringLiteral("Could not start the Google Earth feed: port %1 is in use.").arg(port);
-  if (err != 0)
+  if (err)
     return QStringLiteral("Could not start the Google Earth feed on port %1: %2.")
         .arg(port)
-        .arg(QString::fromStdString(std::generic_category().message(err)));
+        .arg(QString::fromStdString(err.message()));
   return QStringLiteral("Could not start the Google Earth feed on port %1.").arg(port);
 }
 
@@ -85,7 +77,9 @@ bool TLiveFeedServer::Start(std::uint16_t port, QString &error) {
   Stop(); // a listen thread that ended by itself
 
   auto server = std::make_unique<httplib::Server>();
-  server->set_socket_options(FeedSocketOptions);
+  // A port another server listens on must be refused at bind time (the library's default
+  // SO_REUSEPORT would share it silently), yet our own port must bind again at once after Stop.
+  server->set_socket_options(SetListenSocketOptions);
   const TLivePosition &position = FPosition;
   const httplib::Server::Handler answer = [&position](const httplib::Request &,
                                                       httplib::Response &res) {
@@ -128,10 +122,10 @@ bool TLiveFeedServer::Start(std::uint16_t port, QString &error) {
   }
 
   // Bound here, on the caller's thread, so that a busy port fails at once.
-  errno = 0;
+  ClearSocketError();
   const int bound = port == 0 ? raw->bind_to_any_port("0.0.0.0")
                               : (raw->bind_to_port("0.0.0.0", port) ? port : -1);
-  const int bindErrno = errno;
+  const std::error_code bindError = LastSocketError();
   {
     std::lock_guard<std::mutex> lock(FGateMutex);
     FGate = bound < 0 ? TGate::Quit : TGate::Listen;
@@ -139,7 +133,7 @@ bool TLiveFeedServer::Start(std::uint16_t port, QString &error) {
   FGateChanged.notify_all();
   if (bound < 0) {
     FListenThread.join();
-    error = StartError(port, bindErrno);
+    error = StartError(port, bindError);
     return false;
   }
 
@@ -155,7 +149,7 @@ bool TLiveFeedServer::Start(std::uint16_t port, QString &error) {
   FServer = std::move(server);
   if (!FServer->is_running()) {
     Stop();
-    error = StartError(static_cast<std::uint16_t>(bound), 0);
+    error = StartError(static_cast<std::uint16_t>(bound), std::error_code());
     return false;
   }
   FPort = static_cast<std::uint16_t>(bound);

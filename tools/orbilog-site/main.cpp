@@ -14,11 +14,11 @@
 #include <iostream>
 #include <pthread.h>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
 
 #include "SiteServer.h"
 #include "SiteStore.h"
+#include "platform/SocketOptions.h"
 
 namespace {
 const char *kUsage = R"(Usage:
@@ -98,10 +98,7 @@ int Serve(TSiteStore &store, TSiteConfig config, const std::string &bind, int po
 
   TSiteServer site(store, std::move(config));
   httplib::Server server;
-  server.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
+  server.set_socket_options(SetListenSocketOptions);
   server.set_payload_max_length(1 << 20);
   site.Register(server);
 
