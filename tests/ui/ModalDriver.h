@@ -8,13 +8,16 @@
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
+#include <type_traits>
 
-// Runs action on the modal dialog as soon as it is shown. A dialog the action leaves open is
-// rejected after a few seconds so that a failing test ends instead of hanging.
-inline void WhenModal(std::function<void(QDialog *)> action) {
+// Runs action on the modal dialog (of type D: any dialog, a message box, one form) as soon as it
+// is shown. A dialog the action leaves open is rejected after a few seconds so that a failing
+// test ends instead of hanging.
+template <typename D = QDialog>
+void WhenModal(std::type_identity_t<std::function<void(D *)>> action) {
   auto *poll = new QTimer;
   QObject::connect(poll, &QTimer::timeout, [poll, action] {
-    auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+    auto *dialog = qobject_cast<D *>(QApplication::activeModalWidget());
     if (!dialog) return;
     poll->stop();
     poll->deleteLater();

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include "ModalDriver.h"
 #include "ui/NagScreen.h"
 
 namespace {
@@ -17,15 +18,7 @@ const QString kSite = QStringLiteral("http://127.0.0.1:8012/");
 
 // Runs action on the notice once it is shown modally.
 void WhenShown(std::function<void(TfrmNagScreen &)> action) {
-  auto *timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
-    if (auto *dialog = qobject_cast<TfrmNagScreen *>(QApplication::activeModalWidget())) {
-      timer->stop();
-      timer->deleteLater();
-      action(*dialog);
-    }
-  });
-  timer->start(10);
+  WhenModal<TfrmNagScreen>([action](TfrmNagScreen *dialog) { action(*dialog); });
 }
 } // namespace
 

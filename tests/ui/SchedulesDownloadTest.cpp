@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "LoopbackServer.h"
+#include "ModalDriver.h"
 #include "ui/SchedulesDownload.h"
 
 namespace {
@@ -24,17 +25,11 @@ public:
 
 // Closes the first message box that opens and keeps its text.
 void CloseNextMessageBox(QString &text, Qt::TextFormat *format = nullptr) {
-  auto *poll = new QTimer;
-  QObject::connect(poll, &QTimer::timeout, [poll, &text, format] {
-    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-    if (!box) return;
-    poll->stop();
-    poll->deleteLater();
+  WhenModal<QMessageBox>([&text, format](QMessageBox *box) {
     text = box->text();
     if (format) *format = box->textFormat();
     box->accept();
   });
-  poll->start(10);
 }
 } // namespace
 
