@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HttpDownload.h"
 #include "SiteFaults.h"
 #include "schedules/ScheduleUpdate.h"
 #include "web/HttpClient.h"
@@ -39,24 +40,6 @@ TEST(SiteFaults, LoginShowsTheMessageOfEachFailureThenSucceeds) {
 }
 
 
-// The timetable download through the program's HTTP client, as the download dialog does it.
-class THttpDownload : public ISchedulesDownload {
-public:
-  explicit THttpDownload(IPilotMessages &messages) : Messages(messages) {}
-  bool DownloadSchedulesData(const QString &url, QByteArray &target) override {
-    const THttpResult result = THttpClient(kTimeout).Get(url);
-    if (!result.Completed) {
-      Messages.ShowMessage(result.Error);
-      return false;
-    }
-    target = result.Body;
-    return true;
-  }
-
-private:
-  IPilotMessages &Messages;
-};
-
 TEST(SiteFaults, TimetableDownloadFailureKeepsTheStoreFile) {
   const QByteArray timetable = BundledTimetable();
   const QString digest = Md5Upper(timetable);
@@ -76,7 +59,7 @@ TEST(SiteFaults, TimetableDownloadFailureKeepsTheStoreFile) {
   const QByteArray before = FileBytes(storePath);
 
   TScriptedDialogs messages;
-  THttpDownload download(messages);
+  THttpDownload download(messages, kTimeout);
   for (const TFaultCase &c : kFaults) {
     SCOPED_TRACE(FaultName(c.Fault));
     site.SetFault(c.Fault);

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "TestDocuments.h"
+#include "HttpDownload.h"
 #include "LoopbackServer.h"
 #include "RecordingPilot.h"
 #include "schedules/ScheduleUpdate.h"
@@ -13,28 +14,6 @@
 #include "web/HttpClient.h"
 
 namespace {
-// Downloads with the real HTTP client and shows its error, as the download dialog does.
-class THttpDownload : public ISchedulesDownload {
-public:
-  explicit THttpDownload(IPilotMessages &pilot) : m_pilot(pilot) {}
-  bool DownloadSchedulesData(const QString &url, QByteArray &target) override {
-    ++Count;
-    Urls << url;
-    const THttpResult result = THttpClient(5).Get(url);
-    if (!result.Completed) {
-      m_pilot.ShowMessage(result.Error);
-      return false;
-    }
-    target = result.Body;
-    return true;
-  }
-  int Count = 0;
-  QStringList Urls;
-
-private:
-  IPilotMessages &m_pilot;
-};
-
 const QString kUpdateMessage = QStringLiteral(
     "A new update for the flight schedules is available! Click OK and it will be downloaded and "
     "installed automatically.");
@@ -55,7 +34,7 @@ protected:
   QString StorePath() const { return m_dir.filePath(QStringLiteral("flight_schedules.dat")); }
   bool Update(const QString &digest) {
     TSchedules store(StorePath());
-    THttpDownload download(m_pilot);
+    THttpDownload download(m_pilot, 5);
     const bool ok = UpdateSchedules(store, digest, m_server.BaseUrl(), m_pilot, download);
     m_flightsInMemory = store.Flights.RowCount();
     return ok;
@@ -148,7 +127,7 @@ TEST_F(ScheduleUpdate, NoServer) {
   const QString base = m_server.BaseUrl();
   m_server.Stop();
   TSchedules store(StorePath());
-  THttpDownload download(m_pilot);
+  THttpDownload download(m_pilot, 5);
   EXPECT_FALSE(UpdateSchedules(store, Md5Upper(m_body), base, m_pilot, download));
   ASSERT_EQ(m_pilot.Shown.size(), 2);
   EXPECT_FALSE(m_pilot.Shown[1].isEmpty());
