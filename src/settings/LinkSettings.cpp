@@ -4,6 +4,10 @@
 
 #include "settings/SettingsFile.h"
 
+namespace {
+constexpr double kMaxReplaySpeed = 1000.0;
+}
+
 QString TLinkSettings::DefaultSimulatorSource() {
   return QSysInfo::productType() == QLatin1String("windows") ? QStringLiteral("fsuipc")
                                                              : QStringLiteral("recorded");
@@ -20,6 +24,7 @@ void TLinkSettings::Load(const QString &settingsPath) {
   if (!flight.isEmpty()) RecordedFlight = flight;
   bool ok = false;
   const double speed = file.ReadString(QStringLiteral("Simulator"), QStringLiteral("Speed"), QString()).toDouble(&ok);
-  if (ok && speed >= 0.0) ReplaySpeed = speed;
+  // 0 plays as fast as possible; beyond 1000x a recording is meaningless and its clock would overflow.
+  if (ok && speed >= 0.0 && speed <= kMaxReplaySpeed) ReplaySpeed = speed;
   RateCapCode = file.ReadInteger(QStringLiteral("Access"), QStringLiteral("RateCapCode"), RateCapCode);
 }

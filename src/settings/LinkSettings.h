@@ -12,7 +12,8 @@ struct TLinkSettings {
   QString SimulatorSource;
   // "Simulator"/"RecordedFlight": the flight file; relative names are taken from the program folder.
   QString RecordedFlight = QStringLiteral("data/flights/sample.flight");
-  // "Simulator"/"Speed": replay speed factor of a recorded flight (1 = real time).
+  // "Simulator"/"Speed": replay speed factor of a recorded flight (1 = real time, 0 = as fast as
+  // possible, at most 1000; other values keep the default).
   double ReplaySpeed = 1.0;
   // "Access"/"RateCapCode": the code that lifts the simulation-rate cap.
   int RateCapCode = 6814;

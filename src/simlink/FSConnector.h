@@ -26,7 +26,7 @@
 #include "simlink/FPCuser.h"
 #include "simlink/FlightTracker.h"
 
-class TFSThread : public std::enable_shared_from_this<TFSThread>, private ITrackerHost {
+class TFSThread final : public std::enable_shared_from_this<TFSThread>, private ITrackerHost {
 public:
   // A suspended thread over a provider. formatLongTime gives the time text of stage messages
   // (UTF-8, the pilot's long time format); it is called on the polling thread. Empty: hh:mm:ss.

@@ -77,4 +77,13 @@ TEST(LinkSettings, DefaultsAndOverrides) {
   EXPECT_EQ(s.RecordedFlight, QStringLiteral("/tmp/x.flight"));
   EXPECT_EQ(s.ReplaySpeed, 20.5);
   EXPECT_EQ(s.RateCapCode, 1234);
+
+  for (const char *bad : {"inf", "1e300", "-1", "fast", "nan"}) {
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray("[Simulator]\nSpeed=") + bad + "\n");
+    file.close();
+    TLinkSettings t;
+    t.Load(path);
+    EXPECT_EQ(t.ReplaySpeed, 1.0) << bad;
+  }
 }
