@@ -8,7 +8,16 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 #include "schedules/Schedules.h"
 #include "settings/SettingsFile.h"
@@ -25,22 +34,52 @@ QString SourcePath(const QString &relative) {
 // ---------------------------------------------------------------------------------------------
 // The site
 
-TSiteProcess::TSiteProcess(QString dbPath) : FDbPath(std::move(dbPath)) {
-  FProcess.setProgram(QStringLiteral(ORBILOG_SITE_PROGRAM));
-  FProcess.setProcessChannelMode(QProcess::SeparateChannels);
-}
+TSiteProcess::TSiteProcess(QString dbPath)
+    : FDbPath(std::move(dbPath)), FPortFile(FDbPath + QStringLiteral(".port")) {}
 
 TSiteProcess::~TSiteProcess() { Stop(); }
 
+pid_t TSiteProcess::Spawn(const QStringList &arguments, QString &error) const {
+  std::vector<QByteArray> bytes{QByteArray(ORBILOG_SITE_PROGRAM)};
+  for (const QString &a : arguments) bytes.push_back(a.toUtf8());
+  std::vector<char *> argv;
+  for (QByteArray &b : bytes) argv.push_back(b.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Child: only async-signal-safe calls until exec.
+    const int devnull = open("/dev/null", O_WRONLY);
+    if (devnull >= 0) dup2(devnull, STDOUT_FILENO);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  if (pid < 0) error = QStringLiteral("could not start orbilog-site: ") + QString::fromLocal8Bit(strerror(errno));
+  return pid;
+}
+
+bool TSiteProcess::WaitEnded(int ms) {
+  if (FPid <= 0) return true;
+  QDeadlineTimer deadline(ms);
+  do {
+    int status = 0;
+    const pid_t r = waitpid(FPid, &status, WNOHANG);
+    if (r == FPid || (r < 0 && errno == ECHILD)) {
+      FPid = -1;
+      return true;
+    }
+    QThread::msleep(10);
+  } while (!deadline.hasExpired());
+  return false;
+}
+
 bool TSiteProcess::Seed(QString &error) const {
-  QProcess seed;
-  seed.start(QStringLiteral(ORBILOG_SITE_PROGRAM),
-             {QStringLiteral("--db"), FDbPath, QStringLiteral("--add-pilot"), kPilotID, kPassword,
-              QStringLiteral("120.0")});
-  if (!seed.waitForFinished(30000) || seed.exitStatus() != QProcess::NormalExit ||
-      seed.exitCode() != 0) {
-    error = QStringLiteral("seeding the site failed: ") + seed.errorString() + QLatin1Char(' ') +
-            QString::fromLocal8Bit(seed.readAllStandardError());
+  const pid_t pid = Spawn({QStringLiteral("--db"), FDbPath, QStringLiteral("--add-pilot"), kPilotID,
+                           kPassword, QStringLiteral("120.0")},
+                          error);
+  if (pid < 0) return false;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    error = QStringLiteral("seeding the site failed (status %1)").arg(status);
     return false;
   }
   return true;
@@ -48,51 +87,51 @@ bool TSiteProcess::Seed(QString &error) const {
 
 bool TSiteProcess::Start(int port, QString &error) {
   if (Running()) return true;
-  FProcess.setArguments(
-      {QStringLiteral("--db"), FDbPath, QStringLiteral("--port"), QString::number(port),
-       QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--timetable"),
-       SourcePath(QStringLiteral("data/schedules/orbilog_2012.csv")), QStringLiteral("--versions"),
-       QStringLiteral("0003000000000000"), QStringLiteral("0003000000010002")});
-  FProcess.start();
-  if (!FProcess.waitForStarted(10000)) {
-    error = QStringLiteral("orbilog-site did not start: ") + FProcess.errorString();
-    return false;
-  }
-  // The first line on standard output names the address once the port is bound.
-  static const QRegularExpression listening(
-      QStringLiteral("^orbilog-site listening on http://127\\.0\\.0\\.1:(\\d+)/"));
-  QByteArray output;
+  QFile::remove(FPortFile);
+  FPid = Spawn({QStringLiteral("--db"), FDbPath, QStringLiteral("--port"), QString::number(port),
+                QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--timetable"),
+                SourcePath(QStringLiteral("data/schedules/orbilog_2012.csv")),
+                QStringLiteral("--versions"), QStringLiteral("0003000000000000"),
+                QStringLiteral("0003000000010002"), QStringLiteral("--port-file"), FPortFile},
+               error);
+  if (FPid < 0) return false;
+  // The site writes its port to the port file once it is bound.
   QDeadlineTimer deadline(15000);
   while (!deadline.hasExpired()) {
-    if (FProcess.canReadLine() || FProcess.waitForReadyRead(100)) {
-      output += FProcess.readLine();
-      const QRegularExpressionMatch match = listening.match(QString::fromUtf8(output));
-      if (match.hasMatch()) {
-        FPort = match.captured(1).toInt();
+    QFile file(FPortFile);
+    if (file.open(QIODevice::ReadOnly)) {
+      bool ok = false;
+      const int bound = file.readAll().trimmed().toInt(&ok);
+      if (ok && bound > 0) {
+        FPort = bound;
         return true;
       }
     }
-    if (FProcess.state() == QProcess::NotRunning) break;
+    if (!Running()) break;
+    QThread::msleep(20);
   }
-  error = QStringLiteral("orbilog-site is not listening: ") + QString::fromUtf8(output) +
-          QString::fromLocal8Bit(FProcess.readAllStandardError());
+  error = QStringLiteral("orbilog-site is not listening");
   Kill();
   return false;
 }
 
 void TSiteProcess::Kill() {
-  if (FProcess.state() == QProcess::NotRunning) return;
-  FProcess.kill();
-  FProcess.waitForFinished(10000);
+  if (FPid <= 0) return;
+  kill(FPid, SIGKILL);
+  WaitEnded(10000);
 }
 
 void TSiteProcess::Stop() {
-  if (FProcess.state() == QProcess::NotRunning) return;
-  FProcess.terminate();
-  if (!FProcess.waitForFinished(10000)) Kill();
+  if (FPid <= 0) return;
+  kill(FPid, SIGTERM);
+  if (!WaitEnded(10000)) Kill();
 }
 
-bool TSiteProcess::Running() const { return FProcess.state() == QProcess::Running; }
+bool TSiteProcess::Running() const {
+  if (FPid <= 0) return false;
+  int status = 0;
+  return waitpid(FPid, &status, WNOHANG) == 0;
+}
 
 QString TSiteProcess::BaseURL() const { return QStringLiteral("http://127.0.0.1:%1/").arg(FPort); }
 

@@ -8,7 +8,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QProcess>
+#include <sys/types.h>
 #include <QString>
 #include <QStringList>
 
@@ -58,8 +58,16 @@ public:
 private:
   QByteArray Get(const QString &path) const;
 
+  // Runs the site program with arguments; the child's pid, or -1 with error set.
+  pid_t Spawn(const QStringList &arguments, QString &error) const;
+  // Waits up to ms for the child to end; true when it ended (and is reaped).
+  bool WaitEnded(int ms);
+
   QString FDbPath;
-  QProcess FProcess;
+  QString FPortFile;
+  // A plain fork and exec rather than QProcess: after QProcess has run, the thread sanitizer
+  // stops seeing this process's mutexes and reports races in correctly locked code.
+  pid_t FPid = -1;
   int FPort = 0;
 };
 
