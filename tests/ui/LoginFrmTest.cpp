@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -14,6 +13,7 @@
 #include <memory>
 
 #include "RecordingPilot.h"
+#include "SiteProcess.h"
 #include "settings/SettingsFile.h"
 #include "ui/LoginFrm.h"
 
@@ -60,28 +60,13 @@ class LoginFrmTest : public QObject {
 private slots:
   void initTestCase() {
     QVERIFY(m_dir.isValid());
-    const QString db = m_dir.filePath(QStringLiteral("site.sqlite"));
-    QCOMPARE(
-        QProcess::execute(SiteProgram(), {QStringLiteral("--db"), db, QStringLiteral("--add-pilot"),
-                                          QStringLiteral("KVR0001"), QStringLiteral("demo"),
-                                          QStringLiteral("120.0")}),
-        0);
-    m_site.setProgram(SiteProgram());
-    m_site.setArguments({QStringLiteral("--db"), db, QStringLiteral("--port"), QStringLiteral("0"),
-                         QStringLiteral("--timetable"),
-                         QStringLiteral(ORBILOG_SOURCE_DIR "/data/schedules/orbilog_2012.csv")});
-    m_site.start();
-    QVERIFY(m_site.waitForStarted(10000));
-    while (!m_site.canReadLine())
-      QVERIFY(m_site.waitForReadyRead(10000));
-    const QString line = QString::fromUtf8(m_site.readLine()).trimmed();
-    m_baseUrl = line.mid(line.indexOf(QStringLiteral("http://")));
+    // The demo pilot seeded, the site started and its address read from its first line.
+    m_site = std::make_unique<TSiteProcess>();
+    QVERIFY(m_site->Ok);
+    m_baseUrl = m_site->BaseUrl;
     QVERIFY(m_baseUrl.endsWith(QLatin1Char('/')));
   }
-  void cleanupTestCase() {
-    m_site.terminate();
-    m_site.waitForFinished(5000);
-  }
+  void cleanupTestCase() { m_site.reset(); }
 
   void controls() {
     TfrmLogin dialog;
@@ -152,14 +137,13 @@ private slots:
   }
 
 private:
-  static QString SiteProgram() { return QStringLiteral(ORBILOG_BINARY_DIR "/bin/orbilog-site"); }
   QString Folder() const { return m_dir.path() + QLatin1Char('/'); }
   TDataProtection Protection() const {
     return TDataProtection(m_dir.filePath(QStringLiteral("keys")));
   }
 
   QTemporaryDir m_dir;
-  QProcess m_site;
+  std::unique_ptr<TSiteProcess> m_site;
   QString m_baseUrl;
 };
 
