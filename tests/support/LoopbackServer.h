@@ -55,9 +55,10 @@ public:
   TLoopbackServer(const TLoopbackServer &) = delete;
   TLoopbackServer &operator=(const TLoopbackServer &) = delete;
 
-  // Binds a free port on 127.0.0.1 and returns once the server is running.
-  void Start() {
-    m_port = Server.bind_to_any_port("127.0.0.1");
+  // Binds a free port on host (loopback, unless a test must hold a port on every interface) and
+  // returns once the server is running.
+  void Start(const char *host = "127.0.0.1") {
+    m_port = Server.bind_to_any_port(host);
     m_thread = std::thread([this] { Server.listen_after_bind(); });
     while (!Server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

@@ -221,11 +221,9 @@ TEST(StartUp, LiveFeedOnStartupAndPortInUse) {
     EXPECT_FALSE(h.Feed.IsRunning());
   }
   {
-    httplib::Server blocker;
-    const int port = blocker.bind_to_any_port("0.0.0.0");
-    std::thread t([&] { blocker.listen_after_bind(); });
-    while (!blocker.is_running())
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    TLoopbackServer blocker;
+    blocker.Start("0.0.0.0");
+    const int port = blocker.Port();
     TWorkflowHarness h;
     h.Tuning.LiveFeedPort = static_cast<std::uint16_t>(port);
     h.Started();
@@ -235,8 +233,7 @@ TEST(StartUp, LiveFeedOnStartupAndPortInUse) {
     ASSERT_EQ(h.Dialogs.Messages().size(), 1u);
     EXPECT_TRUE(h.Dialogs.Messages()[0].startsWith(
         QStringLiteral("Could not start the Google Earth feed")));
-    blocker.stop();
-    t.join();
+    blocker.Stop();
   }
 }
 
