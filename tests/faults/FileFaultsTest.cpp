@@ -17,12 +17,6 @@
 
 namespace {
 
-QByteArray BundledTimetable() {
-  QFile file(QStringLiteral(ORBILOG_SOURCE_DIR "/data/schedules/orbilog_2012.csv"));
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-  return file.readAll();
-}
-
 // The scripted dialogs' download, as the update asks for it.
 class TDialogsDownload : public ISchedulesDownload {
 public:

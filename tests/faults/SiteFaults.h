@@ -44,12 +44,6 @@ inline std::vector<TSiteRequest> WithAction(const std::vector<TSiteRequest> &all
   return out;
 }
 
-inline QByteArray BundledTimetable() {
-  QFile file(QStringLiteral(ORBILOG_SOURCE_DIR "/data/schedules/orbilog_2012.csv"));
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-  return file.readAll();
-}
-
 inline QByteArray FileBytes(const QString &path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

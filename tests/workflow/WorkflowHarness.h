@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "BundledTimetable.h"
 #include "LoopbackServer.h"
 #include "platform/Platform.h"
 #include "schedules/Schedules.h"
@@ -298,9 +299,7 @@ public:
   explicit TWorkflowHarness(const QString &baseUrl = QString()) {
     EXPECT_TRUE(Folder.isValid());
     ProgramFolder = Folder.path() + QLatin1Char('/');
-    QFile doc(QStringLiteral(ORBILOG_SOURCE_DIR "/data/schedules/orbilog_2012.csv"));
-    EXPECT_TRUE(doc.open(QIODevice::ReadOnly));
-    Dialogs.Document = doc.readAll();
+    Dialogs.Document = BundledTimetable();
     Dialogs.LoginReply.PilotHours = 120.0;
     Dialogs.LoginReply.SchedulesUpdateDigest = QString::fromLatin1(
         QCryptographicHash::hash(Dialogs.Document, QCryptographicHash::Md5).toHex().toUpper());
