@@ -5,20 +5,21 @@
 namespace {
 bool IsLowCode(QChar c) { return c.unicode() <= 32; }
 
-bool IsAscii(QStringView text) {
-  for (QChar c : text)
-    if (c.unicode() >= 0x80) return false;
-  return true;
-}
-
+// Without an early exit, so that the compiler can test many characters at a time.
 bool IsAscii(QByteArrayView bytes) {
-  for (char c : bytes)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
+  unsigned char bits = 0;
+  for (char c : bytes) bits |= static_cast<unsigned char>(c);
+  return bits < 0x80;
 }
 
 char16_t UpperAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
 } // namespace
+
+bool IsAsciiText(QStringView text) {
+  char16_t bits = 0; // as IsAscii above
+  for (QChar c : text) bits |= c.unicode();
+  return bits < 0x80;
+}
 
 QStringView TrimControls(QStringView text) {
   qsizetype begin = 0, end = text.size();
@@ -53,7 +54,7 @@ bool ContainsAsciiUpper(QStringView haystack, QStringView needleUpper) {
 }
 
 QByteArray TextToCodePage(const QString &text) {
-  if (IsAscii(text)) return text.toLatin1();
+  if (IsAsciiText(text)) return text.toLatin1();
   return ToCodePage(text);
 }
 
@@ -63,6 +64,6 @@ QString TextFromCodePage(QByteArrayView bytes) {
 }
 
 QString StoredText(const QString &text, int width) {
-  if (IsAscii(text)) return text.size() > width ? text.left(width) : text;
+  if (IsAsciiText(text)) return text.size() > width ? text.left(width) : text;
   return FromCodePage(ToCodePage(text).left(width));
 }

@@ -10,6 +10,8 @@
 QStringView TrimControls(QStringView text);
 // True when nothing but characters of codes 0 to 32 is in text.
 bool IsBlankText(QStringView text);
+// True when every character is plain ASCII (below 128).
+bool IsAsciiText(QStringView text);
 // Only the letters a..z raised to A..Z; every other character unchanged.
 QString AsciiUpper(QStringView text);
 // Whether needleUpper (already ASCII upper case) occurs in haystack compared ASCII upper case.

@@ -141,7 +141,8 @@ std::optional<double> ParseScheduleTime(QStringView text) {
     if (i < text.size() && text[i] != u':') continue;
     const QStringView part = text.sliced(start, i - start);
     if (count == 3 || part.size() > 2 || !AllDigits(part)) return std::nullopt;
-    parts[count++] = part.toInt();
+    for (QChar c : part) parts[count] = parts[count] * 10 + (c.unicode() - u'0');
+    ++count;
     start = i + 1;
   }
   if (count < 2) return std::nullopt;
@@ -227,7 +228,7 @@ bool TSchedules::LoadFromFile() {
     if (count > static_cast<std::uint64_t>(data.size() - pos))
       return fail(QStringLiteral("the %1 block (byte %2) claims %3 bytes, %4 are left")
                       .arg(name).arg(pos).arg(count).arg(data.size() - pos));
-    const QByteArray block = data.mid(pos, static_cast<qsizetype>(count));
+    const QByteArrayView block = QByteArrayView(data).sliced(pos, static_cast<qsizetype>(count));
     TTable table;
     QString error;
     if (!TTable::Deserialize(block, table, error))
@@ -261,10 +262,11 @@ bool TSchedules::SaveToFile() {
   out.append(reinterpret_cast<const char *>(&tag), 4);
   out.append(DigestBytes(DataDigest));
   for (const TTable *table : {&Flights, &Airports, &AircraftTypes, &Categories, &Hubs}) {
-    const QByteArray block = table->Serialize();
-    const auto size = qToLittleEndian(static_cast<std::uint64_t>(block.size()));
-    out.append(reinterpret_cast<const char *>(&size), 8);
-    out.append(block);
+    // The block's byte count goes in front of it once the block is written.
+    const qsizetype sizeAt = out.size();
+    out.append(8, '\0');
+    table->AppendSerialized(out);
+    qToLittleEndian(static_cast<std::uint64_t>(out.size() - sizeAt - 8), out.data() + sizeAt);
   }
   if (file.write(out) != out.size() || !file.commit()) {
     m_lastError = QStringLiteral("%1: cannot write: %2").arg(m_fileName, file.errorString());
@@ -286,19 +288,24 @@ bool TSchedules::SetAsideDamagedStore() {
 // Import
 
 bool TSchedules::ImportCsv(const QByteArray &document) {
-  TTimetableSections sections;
+  TTimetableViews views;
   QString error;
-  if (!ParseTimetableDocument(document, sections, error)) {
+  if (!SplitTimetableDocument(document, views, error)) {
     m_lastError = error;
     return false;
   }
-  return FillFromSections(sections.Sections[0], sections.Sections[1], sections.Sections[2]);
+  return FillFromViews(views.Sections[0], views.Sections[1], views.Sections[2]);
+}
+
+bool TSchedules::FillFromSections(const TTextSection &flights, const TTextSection &categories,
+                                  const TTextSection &hubs) {
+  return FillFromViews(TSectionView::Of(flights), TSectionView::Of(categories), TSectionView::Of(hubs));
 }
 
 namespace {
 // Column positions of a section, found by name; false with the missing name otherwise.
 template <std::size_t N>
-bool FindColumns(const TTextSection &section, const char *sectionName, const char *const (&names)[N],
+bool FindColumns(const TSectionView &section, const char *sectionName, const char *const (&names)[N],
                  int (&indices)[N], QString &error) {
   if (section.Columns.isEmpty()) {
     error = QStringLiteral("the %1 section is missing (no header line)").arg(QLatin1String(sectionName));
@@ -315,16 +322,16 @@ bool FindColumns(const TTextSection &section, const char *sectionName, const cha
   return true;
 }
 
-QString ValueError(const TTextSection &section, std::size_t row, int column, const QString &value,
+QString ValueError(const TSectionView &section, std::size_t row, int column, QStringView value,
                    const char *what) {
   return QStringLiteral("line %1, column %2 (\"%3\"): %4 is not %5")
-      .arg(section.Lines[row]).arg(column + 1).arg(section.Columns[column], Quoted(value),
+      .arg(section.Lines[row]).arg(column + 1).arg(section.Columns[column], Quoted(value.toString()),
                                                    QLatin1String(what));
 }
 } // namespace
 
-bool TSchedules::FillFromSections(const TTextSection &flights, const TTextSection &categories,
-                                  const TTextSection &hubs) {
+bool TSchedules::FillFromViews(const TSectionView &flights, const TSectionView &categories,
+                               const TSectionView &hubs) {
   enum { fId, fFromName, fFromIcao, fFromTime, fFromUtc, fToName, fToIcao, fToTime, fToUtc,
          fAircraft, fRankCat, fHub, fFromLat, fFromLong, fToLat, fToLong };
   static const char *const kFlightCols[] = {"flight_id", "from_name", "from_icao", "from_time",
@@ -344,12 +351,13 @@ bool TSchedules::FillFromSections(const TTextSection &flights, const TTextSectio
 
   TStoreTables t;
   QStringList warnings;
-  QHash<QString, int> airportRows, typeRows; // first row of each key, as a scan would find it
+  // First row of each stored ICAO code and aircraft type, as a scan would find it.
+  QHash<QString, int> airportRows, typeRows;
   using F = TFlightsCol;
-  t.Flights.Reserve(static_cast<int>(flights.Rows.size()));
+  t.Flights.Reserve(static_cast<int>(flights.RowCount()));
 
-  for (std::size_t r = 0; r < flights.Rows.size(); ++r) {
-    const QStringList &v = flights.Rows[r];
+  for (std::size_t r = 0; r < flights.RowCount(); ++r) {
+    const QStringView *v = flights.Row(r);
     const auto id = ParseScheduleInteger(v[fc[fId]]);
     if (!id) {
       m_lastError = ValueError(flights, r, fc[fId], v[fc[fId]], "an integer");
@@ -362,7 +370,7 @@ bool TSchedules::FillFromSections(const TTextSection &flights, const TTextSectio
         warnings << QStringLiteral("line %1, column %2 (\"%3\"): %4 is neither a time nor "
                                    "daylight/nighttime; the time stays empty")
                         .arg(flights.Lines[r]).arg(fc[source] + 1)
-                        .arg(flights.Columns[fc[source]], Quoted(v[fc[source]]));
+                        .arg(flights.Columns[fc[source]], Quoted(v[fc[source]].toString()));
       }
     };
     const int row = t.Flights.AppendRow();
@@ -381,7 +389,8 @@ bool TSchedules::FillFromSections(const TTextSection &flights, const TTextSectio
     t.Flights.SetText(row, F::Category, v[fc[fRankCat]]);
     t.Flights.SetText(row, F::Hub, v[fc[fHub]]);
 
-    const QString typeName = StoredText(v[fc[fAircraft]], 60);
+    // The flight's stored aircraft text is the type's name (both are cut to 60 characters).
+    const QString typeName = t.Flights.Text(row, F::Aircraft);
     if (!typeRows.contains(typeName)) {
       const int type = t.AircraftTypes.AppendRow();
       t.AircraftTypes.SetText(type, TAircraftTypesCol::Name, typeName);
@@ -389,8 +398,9 @@ bool TSchedules::FillFromSections(const TTextSection &flights, const TTextSectio
       typeRows.insert(typeName, type);
     }
 
-    const auto addAirport = [&](int icaoCol, int nameCol, int latCol, int longCol) {
-      const QString icao = StoredText(v[fc[icaoCol]], 10);
+    // The flight's stored ICAO codes are the airports' codes (both are cut to 10 characters).
+    const auto addAirport = [&](int flightIcaoCol, int nameCol, int latCol, int longCol) {
+      const QString icao = t.Flights.Text(row, flightIcaoCol);
       if (airportRows.contains(icao)) return true;
       const auto lat = ParseScheduleFloat(v[fc[latCol]]);
       if (!lat) {
@@ -410,13 +420,13 @@ bool TSchedules::FillFromSections(const TTextSection &flights, const TTextSectio
       airportRows.insert(icao, airport);
       return true;
     };
-    if (!addAirport(fFromIcao, fFromName, fFromLat, fFromLong) ||
-        !addAirport(fToIcao, fToName, fToLat, fToLong))
+    if (!addAirport(F::FromICAO, fFromName, fFromLat, fFromLong) ||
+        !addAirport(F::ToICAO, fToName, fToLat, fToLong))
       return false;
   }
 
-  for (std::size_t r = 0; r < categories.Rows.size(); ++r) {
-    const QStringList &v = categories.Rows[r];
+  for (std::size_t r = 0; r < categories.RowCount(); ++r) {
+    const QStringView *v = categories.Row(r);
     const auto minHours = ParseScheduleInteger(v[cc[1]]);
     const auto maxRate = ParseScheduleInteger(v[cc[2]]);
     if (!minHours || !maxRate) {
@@ -430,7 +440,8 @@ bool TSchedules::FillFromSections(const TTextSection &flights, const TTextSectio
     t.Categories.SetInteger(row, TCategoriesCol::MaxRate, *maxRate);
   }
 
-  for (const QStringList &v : hubs.Rows) {
+  for (std::size_t r = 0; r < hubs.RowCount(); ++r) {
+    const QStringView *v = hubs.Row(r);
     const int row = t.Hubs.AppendRow();
     t.Hubs.SetText(row, THubsCol::Name, v[hc[0]]);
     t.Hubs.SetText(row, THubsCol::hubcode, v[hc[1]]);

@@ -15,6 +15,7 @@
 #include "schedules/Table.h"
 
 struct TTextSection;
+struct TSectionView;
 struct TScheduleRow;
 
 // Column indices of the five tables, in column order.
@@ -103,6 +104,9 @@ public:
   static QString TimeText(double value);
 
 private:
+  bool FillFromViews(const TSectionView &flights, const TSectionView &categories,
+                     const TSectionView &hubs);
+
   QString m_fileName;
   QString m_lastError;
   QStringList m_warnings;

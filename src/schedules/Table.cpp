@@ -19,25 +19,38 @@ namespace {
 constexpr char kMagic[4] = {'O', 'T', 'B', '1'};
 constexpr std::uint32_t kMaxColumns = 256;
 
-template <typename T> void Put(QByteArray &out, T value) {
-  const T le = qToLittleEndian(value);
-  out.append(reinterpret_cast<const char *>(&le), sizeof(T));
-}
+// Writes into bytes already allocated; the caller computes the size beforehand.
+class TWriter {
+public:
+  explicit TWriter(char *out) : m_out(out) {}
+  char *Position() const { return m_out; }
+  template <typename T> void Put(T value) {
+    const T le = qToLittleEndian(value);
+    std::memcpy(m_out, &le, sizeof(T));
+    m_out += sizeof(T);
+  }
+  void PutRaw(QByteArrayView bytes) {
+    std::memcpy(m_out, bytes.data(), static_cast<std::size_t>(bytes.size()));
+    m_out += bytes.size();
+  }
+  void PutBytes(QByteArrayView bytes) {
+    Put<std::uint32_t>(static_cast<std::uint32_t>(bytes.size()));
+    PutRaw(bytes);
+  }
 
-void PutBytes(QByteArray &out, const QByteArray &bytes) {
-  Put<std::uint32_t>(out, static_cast<std::uint32_t>(bytes.size()));
-  out.append(bytes);
-}
+private:
+  char *m_out;
+};
 
 class TReader {
 public:
-  explicit TReader(const QByteArray &data) : m_data(data) {}
+  explicit TReader(QByteArrayView data) : m_data(data) {}
   qsizetype Position() const { return m_pos; }
   qsizetype Remaining() const { return m_data.size() - m_pos; }
   template <typename T> bool Get(T &value) {
     if (Remaining() < static_cast<qsizetype>(sizeof(T))) return false;
     T le;
-    std::memcpy(&le, m_data.constData() + m_pos, sizeof(T));
+    std::memcpy(&le, m_data.data() + m_pos, sizeof(T));
     value = qFromLittleEndian(le);
     m_pos += sizeof(T);
     return true;
@@ -45,106 +58,214 @@ public:
   bool GetBytes(QByteArrayView &bytes) {
     std::uint32_t length = 0;
     if (!Get(length) || Remaining() < static_cast<qsizetype>(length)) return false;
-    bytes = QByteArrayView(m_data.constData() + m_pos, static_cast<qsizetype>(length));
+    bytes = m_data.sliced(m_pos, static_cast<qsizetype>(length));
     m_pos += length;
     return true;
   }
 
 private:
-  const QByteArray &m_data;
+  QByteArrayView m_data;
   qsizetype m_pos = 0;
 };
 
 QString At(const TReader &reader) { return QStringLiteral(" at byte %1").arg(reader.Position()); }
 } // namespace
 
+TTable::TTable(std::vector<TColumn> columns) : m_columns(std::move(columns)), m_cells(m_columns.size()) {}
+
 void TTable::Clear() {
-  m_cells.clear();
-  m_rowsWithoutColumns = 0;
+  for (TCells &cells : m_cells) cells = TCells();
+  m_rows = 0;
+  m_textIds.clear();
+  m_texts.clear();
+}
+
+void TTable::Reserve(int rows) {
+  const std::size_t n = static_cast<std::size_t>(rows);
+  for (std::size_t c = 0; c < m_columns.size(); ++c) {
+    TCells &cells = m_cells[c];
+    cells.Present.reserve(n);
+    switch (m_columns[c].Type) {
+    case TFieldType::Integer: cells.Integers.reserve(n); break;
+    case TFieldType::Float:
+    case TFieldType::DateTime: cells.Floats.reserve(n); break;
+    case TFieldType::Text: cells.Texts.reserve(n); break;
+    }
+  }
 }
 
 int TTable::AppendRow() {
-  const int row = RowCount();
-  if (m_columns.empty())
-    ++m_rowsWithoutColumns;
-  else
-    m_cells.resize(m_cells.size() + m_columns.size());
-  return row;
+  for (std::size_t c = 0; c < m_columns.size(); ++c) {
+    TCells &cells = m_cells[c];
+    cells.Present.push_back(0);
+    switch (m_columns[c].Type) {
+    case TFieldType::Integer: cells.Integers.push_back(0); break;
+    case TFieldType::Float:
+    case TFieldType::DateTime: cells.Floats.push_back(0.0); break;
+    case TFieldType::Text: cells.Texts.push_back(0); break;
+    }
+  }
+  return m_rows++;
 }
 
-void TTable::SetText(int row, int column, const QString &value) {
-  Cell(row, column) = StoredText(value, m_columns[static_cast<std::size_t>(column)].Width);
+void TTable::SetInteger(int row, int column, std::int32_t value) {
+  if (!HasType(column, TFieldType::Integer)) return;
+  TCells &cells = m_cells[Cell(column)];
+  cells.Integers[Row(row)] = value;
+  cells.Present[Row(row)] = 1;
+}
+
+void TTable::SetFloat(int row, int column, double value) {
+  if (!IsNumberColumn(column)) return;
+  TCells &cells = m_cells[Cell(column)];
+  cells.Floats[Row(row)] = value;
+  cells.Present[Row(row)] = 1;
+}
+
+void TTable::SetText(int row, int column, QStringView value) {
+  if (!HasType(column, TFieldType::Text)) return;
+  const int width = m_columns[Cell(column)].Width;
+  TCells &cells = m_cells[Cell(column)];
+  // Plain ASCII within the width is stored as it stands; anything else goes through the code page.
+  if (value.size() <= width && IsAsciiText(value))
+    cells.Texts[Row(row)] = Intern(value);
+  else
+    cells.Texts[Row(row)] = Intern(StoredText(value.toString(), width));
+  cells.Present[Row(row)] = 1;
+}
+
+std::uint32_t TTable::Intern(QStringView text) {
+  const auto found = m_textIds.constFind(text);
+  if (found != m_textIds.cend()) return *found;
+  const auto id = static_cast<std::uint32_t>(m_texts.size());
+  m_texts.push_back(text.toString());
+  m_textIds.insert(QStringView(m_texts.back()), id);
+  return id;
+}
+
+qsizetype TTable::FindText(QStringView text) const {
+  const auto found = m_textIds.constFind(text);
+  return found == m_textIds.cend() ? -1 : static_cast<qsizetype>(*found);
+}
+
+TValue TTable::Value(int row, int column) const {
+  if (IsEmpty(row, column)) return std::monostate{};
+  const TCells &cells = m_cells[Cell(column)];
+  switch (m_columns[Cell(column)].Type) {
+  case TFieldType::Integer: return cells.Integers[Row(row)];
+  case TFieldType::Float:
+  case TFieldType::DateTime: return cells.Floats[Row(row)];
+  case TFieldType::Text: return m_texts[cells.Texts[Row(row)]];
+  }
+  return std::monostate{};
 }
 
 std::int32_t TTable::Integer(int row, int column) const {
-  const auto *v = std::get_if<std::int32_t>(&Value(row, column));
-  return v ? *v : 0;
+  if (!HasType(column, TFieldType::Integer) || IsEmpty(row, column)) return 0;
+  return m_cells[Cell(column)].Integers[Row(row)];
 }
 
 double TTable::Float(int row, int column) const {
-  const auto *v = std::get_if<double>(&Value(row, column));
-  return v ? *v : 0.0;
+  if (!IsNumberColumn(column) || IsEmpty(row, column)) return 0.0;
+  return m_cells[Cell(column)].Floats[Row(row)];
 }
 
 QString TTable::Text(int row, int column) const {
-  const auto *v = std::get_if<QString>(&Value(row, column));
-  return v ? *v : QString();
+  if (!HasType(column, TFieldType::Text) || IsEmpty(row, column)) return QString();
+  return m_texts[m_cells[Cell(column)].Texts[Row(row)]];
 }
 
 int TTable::FindFirst(int column, const QString &key) const {
-  for (int row = 0, n = RowCount(); row < n; ++row) {
-    const auto *v = std::get_if<QString>(&Value(row, column));
-    if (v && *v == key) return row;
-  }
+  if (!HasType(column, TFieldType::Text)) return -1;
+  const qsizetype id = FindText(key);
+  if (id < 0) return -1;
+  const TCells &cells = m_cells[Cell(column)];
+  for (std::size_t row = 0; row < cells.Texts.size(); ++row)
+    if (cells.Present[row] && cells.Texts[row] == static_cast<std::uint32_t>(id))
+      return static_cast<int>(row);
   return -1;
 }
 
 int TTable::FindFirst(int column, std::int32_t key) const {
-  for (int row = 0, n = RowCount(); row < n; ++row) {
-    const auto *v = std::get_if<std::int32_t>(&Value(row, column));
-    if (v && *v == key) return row;
-  }
+  if (!HasType(column, TFieldType::Integer)) return -1;
+  const TCells &cells = m_cells[Cell(column)];
+  for (std::size_t row = 0; row < cells.Integers.size(); ++row)
+    if (cells.Present[row] && cells.Integers[row] == key) return static_cast<int>(row);
   return -1;
 }
 
 QByteArray TTable::Serialize() const {
   QByteArray out;
-  out.reserve(64 + static_cast<qsizetype>(m_cells.size()) * 12);
-  out.append(kMagic, 4);
-  Put<std::uint32_t>(out, static_cast<std::uint32_t>(m_columns.size()));
-  for (const TColumn &c : m_columns) {
-    Put<std::uint8_t>(out, static_cast<std::uint8_t>(c.Type));
-    Put<std::int32_t>(out, c.Width);
-    PutBytes(out, TextToCodePage(c.Name));
-  }
-  const int rows = RowCount();
-  Put<std::uint32_t>(out, static_cast<std::uint32_t>(rows));
-  for (const TValue &v : m_cells) {
-    if (std::holds_alternative<std::monostate>(v)) {
-      Put<std::uint8_t>(out, 0);
-      continue;
-    }
-    Put<std::uint8_t>(out, 1);
-    if (const auto *i = std::get_if<std::int32_t>(&v))
-      Put<std::int32_t>(out, *i);
-    else if (const auto *d = std::get_if<double>(&v))
-      Put<std::uint64_t>(out, std::bit_cast<std::uint64_t>(*d));
-    else
-      PutBytes(out, TextToCodePage(std::get<QString>(v)));
-  }
+  AppendSerialized(out);
   return out;
 }
 
-bool TTable::Deserialize(const QByteArray &block, TTable &table, QString &error) {
+void TTable::AppendSerialized(QByteArray &out) const {
+  // Each pool text in the code page, converted once however many cells hold it.
+  std::vector<QByteArray> textBytes(m_texts.size());
+  for (std::size_t i = 0; i < m_texts.size(); ++i) textBytes[i] = TextToCodePage(m_texts[i]);
+  std::vector<QByteArray> names;
+  for (const TColumn &c : m_columns) names.push_back(TextToCodePage(c.Name));
+
+  // The exact size first, so that the values are written in one pass without reallocation.
+  qsizetype size = 4 + 4 + 4;
+  for (const QByteArray &name : names) size += 1 + 4 + 4 + name.size();
+  for (std::size_t c = 0; c < m_columns.size(); ++c) {
+    const TCells &cells = m_cells[c];
+    size += m_rows; // value flags
+    for (int row = 0; row < m_rows; ++row) {
+      if (!cells.Present[Row(row)]) continue;
+      switch (m_columns[c].Type) {
+      case TFieldType::Integer: size += 4; break;
+      case TFieldType::Float:
+      case TFieldType::DateTime: size += 8; break;
+      case TFieldType::Text: size += 4 + textBytes[cells.Texts[Row(row)]].size(); break;
+      }
+    }
+  }
+
+  const qsizetype start = out.size();
+  out.resize(start + size);
+  TWriter writer(out.data() + start);
+  writer.PutRaw(QByteArrayView(kMagic, 4));
+  writer.Put<std::uint32_t>(static_cast<std::uint32_t>(m_columns.size()));
+  for (std::size_t c = 0; c < m_columns.size(); ++c) {
+    writer.Put<std::uint8_t>(static_cast<std::uint8_t>(m_columns[c].Type));
+    writer.Put<std::int32_t>(m_columns[c].Width);
+    writer.PutBytes(names[c]);
+  }
+  writer.Put<std::uint32_t>(static_cast<std::uint32_t>(m_rows));
+  for (int row = 0; row < m_rows; ++row) {
+    for (std::size_t c = 0; c < m_columns.size(); ++c) {
+      const TCells &cells = m_cells[c];
+      if (!cells.Present[Row(row)]) {
+        writer.Put<std::uint8_t>(0);
+        continue;
+      }
+      writer.Put<std::uint8_t>(1);
+      switch (m_columns[c].Type) {
+      case TFieldType::Integer: writer.Put<std::int32_t>(cells.Integers[Row(row)]); break;
+      case TFieldType::Float:
+      case TFieldType::DateTime:
+        writer.Put<std::uint64_t>(std::bit_cast<std::uint64_t>(cells.Floats[Row(row)]));
+        break;
+      case TFieldType::Text: writer.PutBytes(textBytes[cells.Texts[Row(row)]]); break;
+      }
+    }
+  }
+  Q_ASSERT(writer.Position() == out.data() + out.size());
+}
+
+bool TTable::Deserialize(QByteArrayView block, TTable &table, QString &error) {
   TReader reader(block);
-  if (block.size() < 4 || std::memcmp(block.constData(), kMagic, 4) != 0) {
+  if (block.size() < 4 || std::memcmp(block.data(), kMagic, 4) != 0) {
     error = QStringLiteral("not a table block (bad block tag)");
     return false;
   }
   std::uint8_t skip[4];
   for (auto &b : skip) reader.Get(b);
 
-  TTable result;
+  std::vector<TColumn> columns;
   std::uint32_t columnCount = 0;
   if (!reader.Get(columnCount) || columnCount > kMaxColumns) {
     error = QStringLiteral("bad column count") + At(reader);
@@ -164,7 +285,7 @@ bool TTable::Deserialize(const QByteArray &block, TTable &table, QString &error)
     }
     column.Type = static_cast<TFieldType>(type);
     column.Name = TextFromCodePage(name);
-    result.m_columns.push_back(column);
+    columns.push_back(column);
   }
   std::uint32_t rowCount = 0;
   if (!reader.Get(rowCount)) {
@@ -177,11 +298,17 @@ bool TTable::Deserialize(const QByteArray &block, TTable &table, QString &error)
     error = QStringLiteral("row count %1 exceeds the block").arg(rowCount) + At(reader);
     return false;
   }
-  if (columnCount == 0) result.m_rowsWithoutColumns = static_cast<int>(std::min<std::uint32_t>(rowCount, INT32_MAX));
-  result.m_cells.resize(static_cast<std::size_t>(rowCount) * columnCount);
-  for (std::uint32_t row = 0; row < rowCount; ++row) {
+  TTable result(std::move(columns));
+  const int rows = static_cast<int>(std::min<std::uint32_t>(rowCount, INT32_MAX));
+  if (columnCount == 0) result.m_rows = rows; // nothing to read per row
+  result.Reserve(rows);
+  // Equal texts are read into one pool entry; their bytes are decoded only the first time.
+  QHash<QByteArrayView, std::uint32_t> idsByBytes;
+  for (int row = 0; columnCount > 0 && row < rows; ++row) {
+    result.AppendRow();
     for (std::uint32_t col = 0; col < columnCount; ++col) {
       const TColumn &column = result.m_columns[col];
+      TCells &cells = result.m_cells[col];
       const auto where = [&] {
         return QStringLiteral("row %1, column %2 (%3)").arg(row + 1).arg(col + 1).arg(column.Name);
       };
@@ -191,26 +318,30 @@ bool TTable::Deserialize(const QByteArray &block, TTable &table, QString &error)
         return false;
       }
       if (!present) continue;
-      TValue &cell = result.m_cells[static_cast<std::size_t>(row) * columnCount + col];
       bool ok = false;
       switch (column.Type) {
-      case TFieldType::Integer: {
-        std::int32_t v = 0;
-        ok = reader.Get(v);
-        cell = v;
+      case TFieldType::Integer:
+        ok = reader.Get(cells.Integers[Row(row)]);
         break;
-      }
       case TFieldType::Float:
       case TFieldType::DateTime: {
         std::uint64_t bits = 0;
         ok = reader.Get(bits);
-        cell = std::bit_cast<double>(bits);
+        cells.Floats[Row(row)] = std::bit_cast<double>(bits);
         break;
       }
       case TFieldType::Text: {
         QByteArrayView bytes;
         ok = reader.GetBytes(bytes) && bytes.size() <= column.Width;
-        if (ok) cell = TextFromCodePage(bytes);
+        if (!ok) break;
+        const auto known = idsByBytes.constFind(bytes);
+        if (known != idsByBytes.cend()) {
+          cells.Texts[Row(row)] = *known;
+        } else {
+          const std::uint32_t id = result.Intern(TextFromCodePage(bytes));
+          idsByBytes.insert(bytes, id);
+          cells.Texts[Row(row)] = id;
+        }
         break;
       }
       }
@@ -218,6 +349,7 @@ bool TTable::Deserialize(const QByteArray &block, TTable &table, QString &error)
         error = where() + QStringLiteral(": value cut short or too long") + At(reader);
         return false;
       }
+      cells.Present[Row(row)] = 1;
     }
   }
   if (reader.Remaining() != 0) {

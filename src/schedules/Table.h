@@ -3,9 +3,16 @@
 // they were appended. A value may be empty. Text values are single-byte text cut to the column's
 // width when stored. Lookups return the first matching row in row order. Owned by TSchedules;
 // UI thread only (no internal locking).
+//
+// The values are kept column by column in vectors of their own type. Text cells hold an index
+// into the table's pool of distinct texts: a timetable repeats its airports, aircraft types,
+// categories and hubs on almost every flight, so equal texts are kept (and encoded) only once.
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 #include <variant>
 #include <vector>
@@ -25,29 +32,31 @@ using TValue = std::variant<std::monostate, std::int32_t, double, QString>;
 class TTable {
 public:
   TTable() = default;
-  explicit TTable(std::vector<TColumn> columns) : m_columns(std::move(columns)) {}
+  explicit TTable(std::vector<TColumn> columns);
 
   const std::vector<TColumn> &Columns() const { return m_columns; }
   int ColumnCount() const { return static_cast<int>(m_columns.size()); }
-  int RowCount() const { return ColumnCount() ? static_cast<int>(m_cells.size()) / ColumnCount() : m_rowsWithoutColumns; }
+  int RowCount() const { return m_rows; }
 
   // Removes every row; the columns stay.
   void Clear();
   // Room for this many rows in all, so that appending them does not move the values again.
-  void Reserve(int rows) { m_cells.reserve(static_cast<std::size_t>(rows) * m_columns.size()); }
+  void Reserve(int rows);
   // Appends a row with every value empty and returns its index.
   int AppendRow();
 
-  void SetInteger(int row, int column, std::int32_t value) { Cell(row, column) = value; }
+  // For Integer columns.
+  void SetInteger(int row, int column, std::int32_t value);
   // For Float and DateTime columns.
-  void SetFloat(int row, int column, double value) { Cell(row, column) = value; }
-  // Cut to the column's width and reduced to the single-byte code page.
-  void SetText(int row, int column, const QString &value);
-  void SetEmpty(int row, int column) { Cell(row, column) = std::monostate{}; }
+  void SetFloat(int row, int column, double value);
+  // For Text columns: cut to the column's width and reduced to the single-byte code page.
+  void SetText(int row, int column, QStringView value);
+  void SetEmpty(int row, int column) { m_cells[Cell(column)].Present[Row(row)] = 0; }
 
-  const TValue &Value(int row, int column) const { return m_cells[Index(row, column)]; }
-  bool IsEmpty(int row, int column) const { return std::holds_alternative<std::monostate>(Value(row, column)); }
-  // Typed reads; an empty value reads as 0, 0.0 or empty text.
+  // The value as the column's type holds it (std::monostate when empty).
+  TValue Value(int row, int column) const;
+  bool IsEmpty(int row, int column) const { return !m_cells[Cell(column)].Present[Row(row)]; }
+  // Typed reads; an empty value, or one of another type, reads as 0, 0.0 or empty text.
   std::int32_t Integer(int row, int column) const;
   double Float(int row, int column) const;
   QString Text(int row, int column) const;
@@ -58,16 +67,38 @@ public:
 
   // The table's block: columns with names, types and widths, then the rows with every value.
   QByteArray Serialize() const;
+  // Appends the same block to out.
+  void AppendSerialized(QByteArray &out) const;
   // Reads a block written by Serialize with bounds checks; false with a reason when it is damaged.
-  static bool Deserialize(const QByteArray &block, TTable &table, QString &error);
+  static bool Deserialize(QByteArrayView block, TTable &table, QString &error);
 
 private:
-  std::size_t Index(int row, int column) const {
-    return static_cast<std::size_t>(row) * m_columns.size() + static_cast<std::size_t>(column);
+  // One column's values; only the vector of the column's type is used.
+  struct TCells {
+    std::vector<std::uint8_t> Present; // 0: empty value
+    std::vector<std::int32_t> Integers;
+    std::vector<double> Floats;
+    std::vector<std::uint32_t> Texts; // indices into m_texts
+  };
+
+  static std::size_t Row(int row) { return static_cast<std::size_t>(row); }
+  static std::size_t Cell(int column) { return static_cast<std::size_t>(column); }
+  bool HasType(int column, TFieldType type) const {
+    return m_columns[Cell(column)].Type == type;
   }
-  TValue &Cell(int row, int column) { return m_cells[Index(row, column)]; }
+  bool IsNumberColumn(int column) const {
+    return HasType(column, TFieldType::Float) || HasType(column, TFieldType::DateTime);
+  }
+  // Index of text in the pool, adding it when it is new. text must already be stored text.
+  std::uint32_t Intern(QStringView text);
+  // Index of a stored text in the pool; -1 when no cell can hold it.
+  qsizetype FindText(QStringView text) const;
 
   std::vector<TColumn> m_columns;
-  std::vector<TValue> m_cells; // row-major
-  int m_rowsWithoutColumns = 0;
+  std::vector<TCells> m_cells; // one per column
+  int m_rows = 0;
+  // Distinct texts of the text cells. The keys of m_textIds view the strings of m_texts, whose
+  // buffers are never changed and live as long as the table (copies share them).
+  std::vector<QString> m_texts;
+  QHash<QStringView, std::uint32_t> m_textIds;
 };
