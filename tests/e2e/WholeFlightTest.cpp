@@ -20,13 +20,11 @@
 #include <map>
 
 #include "E2eSupport.h"
+#include "QStringPrinter.h"
 #include "model/FlightData.h"
 #include "settings/SettingsFile.h"
 
 using namespace e2e;
-
-// Readable texts in failure messages.
-void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
 

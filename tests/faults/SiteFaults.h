@@ -10,6 +10,7 @@
 #include <QUrlQuery>
 
 #include "FaultySite.h"
+#include "QStringPrinter.h"
 #include "../workflow/WorkflowHarness.h"
 #include "schedules/ScheduleUpdate.h"
 #include "web/HttpClient.h"
@@ -60,5 +61,3 @@ inline TFaultySite::TAnswer SiteAnswers(const QByteArray &timetable) {
   };
 }
 
-// Readable QString values in test failures.
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }

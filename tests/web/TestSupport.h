@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "LoopbackServer.h"
+#include "QStringPrinter.h"
 #include "RecordingPilot.h"
 #include "SiteProcess.h"
 
@@ -61,11 +62,6 @@ private:
   std::function<void()> replyDelay;
   TLoopbackServer server; // last: stopped before the reply settings its handler reads go away
 };
-
-// Readable QString values in test failures.
-inline void PrintTo(const QString &text, std::ostream *os) {
-  *os << '"' << text.toStdString() << '"';
-}
 
 // The pairs of a logged request as (key, value) strings.
 inline std::vector<std::pair<QString, QString>> PairsOf(const QJsonValue &request) {
