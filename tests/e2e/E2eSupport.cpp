@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "HttpDownload.h"
 #include "schedules/Schedules.h"
 #include "settings/SettingsFile.h"
 #include "web/HttpClient.h"
@@ -225,13 +226,7 @@ void TScriptedPilot::ShowUpdateRequiredNotice() {
 
 bool TScriptedPilot::DownloadSchedulesData(const QString &url, QByteArray &target) {
   Log << QStringLiteral("dialog: download ") + url;
-  const THttpResult result = THttpClient(10).Get(url);
-  if (!result.Completed) {
-    ShowMessage(result.Error);
-    return false;
-  }
-  target = result.Body;
-  return true;
+  return THttpDownload(*this, 10).DownloadSchedulesData(url, target);
 }
 
 bool TScriptedPilot::SelectFlight(TSchedules &store, TCurrentFlight &flight, const QString &) {
