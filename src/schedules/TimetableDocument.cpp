@@ -149,6 +149,11 @@ bool SplitTimetableDocument(const QByteArray &document, TTimetableViews &views, 
       for (QStringView v : header) section.Columns.append(TrimControls(v).toString());
       section.HeaderLine = lineNumber;
       expectHeader = false;
+      // Room for as many data lines as LFs follow, so that a large section's values are not
+      // moved while it grows.
+      const auto lines = static_cast<std::size_t>(text.sliced(pos).count(u'\n') + 1);
+      section.Values.reserve(lines * static_cast<std::size_t>(section.Columns.size()));
+      section.Lines.reserve(lines);
       continue;
     }
     const std::size_t first = section.Values.size();
