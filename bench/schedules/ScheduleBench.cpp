@@ -55,6 +55,16 @@ void BM_ParseDocument(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * Document().size());
 }
 
+// The split the import itself makes: views into the decoded text instead of a string per value.
+void BM_SplitDocument(benchmark::State &state) {
+  for (auto _ : state) {
+    TTimetableViews views;
+    QString error;
+    benchmark::DoNotOptimize(SplitTimetableDocument(Document(), views, error));
+  }
+  state.SetBytesProcessed(state.iterations() * Document().size());
+}
+
 void BM_ImportCsv(benchmark::State &state) {
   TSchedules store(QString{});
   for (auto _ : state) {
@@ -148,6 +158,7 @@ void BM_FillList(benchmark::State &state) {
 } // namespace
 
 BENCHMARK(BM_ParseDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplitDocument)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveToFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFromFile)->Unit(benchmark::kMillisecond);
