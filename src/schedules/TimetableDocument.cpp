@@ -1,6 +1,7 @@
 #include "schedules/TimetableDocument.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 
 #include "schedules/ScheduleText.h"
 
@@ -150,8 +151,8 @@ bool SplitTimetableDocument(const QByteArray &document, TTimetableViews &views, 
       section.HeaderLine = lineNumber;
       expectHeader = false;
       // Room for as many data lines as LFs follow, so that a large section's values are not
-      // moved while it grows.
-      const auto lines = static_cast<std::size_t>(text.sliced(pos).count(u'\n') + 1);
+      // moved while it grows (std::count compiles to a vectorised loop, QStringView::count not).
+      const auto lines = static_cast<std::size_t>(std::count(text.begin() + pos, text.end(), u'\n') + 1);
       section.Values.reserve(lines * static_cast<std::size_t>(section.Columns.size()));
       section.Lines.reserve(lines);
       continue;
