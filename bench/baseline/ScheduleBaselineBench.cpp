@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "../schedules/SelectionList.h"
 #include "schedules/ScheduleFilter.h"
 #include "schedules/Schedules.h"
 
@@ -80,16 +81,7 @@ void BM_Import_ParseConvertSaveLoad(benchmark::State &state) {
 
 // The 50,000 rows of the selection list, as the dialog holds them.
 const TScheduleList &List() {
-  static const TScheduleList list = [] {
-    TSchedules store(QString{});
-    store.ImportCsv(ReadAll(DocumentFile(50000).Path));
-    store.BuildAllowedCategories(120.0);
-    std::vector<TScheduleRow> rows;
-    store.CopyFlightsTo(rows);
-    TScheduleList l;
-    l.Assign(std::move(rows));
-    return l;
-  }();
+  static const TScheduleList list = SelectionList(ReadAll(DocumentFile(50000).Path));
   return list;
 }
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "SelectionList.h"
 #include "schedules/ScheduleFilter.h"
 #include "schedules/Schedules.h"
 #include "schedules/TimetableDocument.h"
@@ -103,16 +104,7 @@ void BM_LoadFromFile(benchmark::State &state) {
 }
 
 const TScheduleList &List() {
-  static const TScheduleList list = [] {
-    TSchedules store(QString{});
-    store.ImportCsv(Document());
-    store.BuildAllowedCategories(120.0);
-    std::vector<TScheduleRow> rows;
-    store.CopyFlightsTo(rows);
-    TScheduleList l;
-    l.Assign(std::move(rows));
-    return l;
-  }();
+  static const TScheduleList list = SelectionList(Document());
   return list;
 }
 
