@@ -91,11 +91,20 @@ TEST(FlightData, AssignCopiesEveryFieldAndKeepsStagePointsApart) {
   EXPECT_EQ(copy.Longitude, 11.78);
   EXPECT_TRUE(copy.Crashed);
 
-  copy.StageOut.Fuel = 1;
-  copy.StageIn.LocalTime = 0.99;
+  // Assign over a used record: every stage point and flag is overwritten, nothing stale stays.
+  TFlightData fresh;
+  fresh.StageOff = {0.9, 0.95, 42};
+  copy.Assign(fresh);
+  EXPECT_EQ(copy.StageOut.Fuel, 0);
+  EXPECT_EQ(copy.StageOff.Fuel, 42);
+  EXPECT_EQ(copy.StageOff.LocalTime, 0.9);
+  EXPECT_EQ(copy.StageIn.LocalTime, 0.0);
+  EXPECT_EQ(copy.Phase, fpNotConnected);
+  EXPECT_FALSE(copy.Crashed);
+  EXPECT_FALSE(copy.ReadyToStart);
+  // The source is left as it was.
   EXPECT_EQ(src.StageOut.Fuel, 3000);
   EXPECT_EQ(src.StageIn.LocalTime, 0.7);
-  EXPECT_NE(&copy.StageOut, &src.StageOut);
 }
 
 TEST(CurrentUser, AssignPilotID) {
