@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <clocale>
+#include <string>
 
 #include "model/ACARSUtils.h"
 
@@ -21,10 +22,23 @@ TEST(FormatDecimal, Table) {
 
 TEST(FormatDecimal, IndependentOfTheCLocale) {
   // After setlocale(LC_ALL, "") printf would use a decimal comma in many locales.
+  // The check only means something under a locale whose decimal point is not ".".
   const char *old = std::setlocale(LC_NUMERIC, nullptr);
   std::string saved = old ? old : "C";
-  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) std::setlocale(LC_NUMERIC, "C.UTF-8");
+  bool commaLocale = false;
+  for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "cs_CZ.UTF-8", "de_DE"}) {
+    if (std::setlocale(LC_NUMERIC, name) != nullptr &&
+        std::string(std::localeconv()->decimal_point) != ".") {
+      commaLocale = true;
+      break;
+    }
+  }
+  if (!commaLocale) {
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    GTEST_SKIP() << "no locale with a decimal comma is installed (Debian: locales-all)";
+  }
   EXPECT_EQ(FormatDecimal(-12.25), QStringLiteral("-12.25"));
+  EXPECT_EQ(FormatDecimal(0.000001), QStringLiteral("0.000001"));
   std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
