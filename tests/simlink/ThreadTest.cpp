@@ -84,9 +84,18 @@ TEST(FSThread, StopsWhileNoSimulatorAnswers) {
 
 TEST(FSThread, FreesItselfWhenTheOwnerLetsGo) {
   std::atomic<bool> destroyed{false};
-  auto thread = TFSThread::Create(std::make_unique<TWatchedLink>(destroyed), {});
-  thread->Start();
-  std::this_thread::sleep_for(20ms);
+  auto owned = std::make_unique<TWatchedLink>(destroyed);
+  owned->SetInt16(fso::OnGround, 1);
+  auto thread = TFSThread::Create(std::move(owned), {});
+  ASSERT_TRUE(thread->Start());
+  // Let go while the body is really polling (connected), not before it has begun.
+  TFlightData data;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        thread->GetFlightData(data);
+        return data.Phase == fpPreFlight;
+      },
+      10s));
   thread->Terminate();
   thread.reset(); // the main window forgets the thread without waiting
   EXPECT_TRUE(WaitUntil([&] { return destroyed.load(); }, 10s));
