@@ -228,6 +228,7 @@ TEST(Eta, LabelOnlyInAirPhasesWithSpeed) {
   d.Phase = fpEnroute;
   d.GroundSpeed = 0;
   EXPECT_EQ(ComputeEta(d, 48.0, 16.0).Text, QStringLiteral("---"));
+  EXPECT_FALSE(ComputeEta(d, 48.0, 16.0).Shown);
   d.GroundSpeed = 420;
   const TEtaResult r = ComputeEta(d, 48.0, 16.0);
   ASSERT_TRUE(r.Shown);
@@ -235,6 +236,15 @@ TEST(Eta, LabelOnlyInAirPhasesWithSpeed) {
   const TDateTime t = r.DistanceKm / 420 / 1.852 / 24;
   EXPECT_EQ(r.Text, EtaClockText(d.SimZuluTime, t) + QStringLiteral("Z / ") + TimeToGoText(t));
   EXPECT_TRUE(r.Text.startsWith(QStringLiteral("12:")));
+  // 266.0 km at 420 kt is 20 min 31 s: the whole text, not only the helpers it is built from.
+  EXPECT_EQ(r.Text, QStringLiteral("12:20Z / 00:20"));
+  // Every airborne phase shows it, not only the cruise.
+  for (TFlightPhase p : {fpInitialClimb, fpEnroute, fpLanding}) {
+    d.Phase = p;
+    const TEtaResult air = ComputeEta(d, 48.0, 16.0);
+    EXPECT_TRUE(air.Shown) << int(p);
+    EXPECT_EQ(air.Text, QStringLiteral("12:20Z / 00:20")) << int(p);
+  }
 }
 
 TEST(RouteProgress, Cases) {
