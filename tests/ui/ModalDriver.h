@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <type_traits>
@@ -33,7 +34,14 @@ template <typename W = QLabel> QString ChildText(QWidget *parent, const char *na
   return child ? child->text() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
 }
 
-// Clicks a named push button of the dialog; nothing when it does not exist.
+// Clicks a named push button of the dialog. A missing button fails the running test: otherwise
+// the dialog would only be rejected by the time-out and a "nothing changed" check pass unseen.
 inline void ClickButton(QWidget *parent, const char *name) {
-  if (auto *button = parent->findChild<QPushButton *>(QLatin1String(name))) button->click();
+  auto *button = parent->findChild<QPushButton *>(QLatin1String(name));
+  if (!button) {
+    QTest::qFail(qPrintable(QStringLiteral("the dialog has no button %1").arg(QLatin1String(name))),
+                 __FILE__, __LINE__);
+    return;
+  }
+  button->click();
 }
