@@ -91,7 +91,7 @@ const std::map<QString, TFeed> &Feeds() {
 TEST(FuzzInputs, EverySavedInputIsParsedOrRefusedWithAReason) {
   QTemporaryDir scratch;
   ASSERT_TRUE(scratch.isValid());
-  int fed = 0;
+  std::map<QString, int> fed; // per target: a target with no input at all is tested by nothing
   for (const char *root : {ORBILOG_SOURCE_DIR "/fuzz/regressions", ORBILOG_SOURCE_DIR "/fuzz/seeds"}) {
     for (const auto &[target, feed] : Feeds()) {
       QDirIterator files(QString::fromUtf8(root) + QLatin1Char('/') + target, QDir::Files);
@@ -101,11 +101,12 @@ TEST(FuzzInputs, EverySavedInputIsParsedOrRefusedWithAReason) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(feed(file.readAll(), scratch.path()), std::string());
-        ++fed;
+        ++fed[target];
       }
     }
   }
-  EXPECT_GT(fed, 0) << "no saved inputs found";
+  for (const auto &[target, feed] : Feeds())
+    EXPECT_GT(fed[target], 0) << "no saved inputs found for " << target.toStdString();
 }
 
 // A saved input for a target nobody feeds would be tested by nothing.
