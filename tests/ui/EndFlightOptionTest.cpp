@@ -44,7 +44,7 @@ private slots:
   void onlyFileFlightReportFiles() {
     QFETCH(QString, how);
     QFETCH(bool, file);
-    WhenModal([how](QDialog *d) {
+    const auto shown = WhenModal([how](QDialog *d) {
       if (how == QLatin1String("close"))
         d->close();
       else if (how == QLatin1String("escape"))
@@ -53,6 +53,7 @@ private slots:
         ClickButton(d, how.toLatin1().constData());
     });
     QCOMPARE(TfrmEndFlightQuestion::Execute(), file);
+    QVERIFY2(*shown, "the question was never shown");
   }
 };
 

@@ -59,13 +59,14 @@ private slots:
   }
 
   void escapeCancels() {
-    WhenModal([](QDialog *d) {
+    const auto shown = WhenModal([](QDialog *d) {
       QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("edComment")), QStringLiteral("x"));
       QTest::keyClick(d, Qt::Key_Escape);
     });
     bool vatsim = false;
     QString comment;
     QVERIFY(!TfrmFilePirep::Execute(vatsim, comment));
+    QVERIFY2(*shown, "the dialog was never shown");
     QVERIFY(comment.isEmpty());
   }
 };

@@ -9,23 +9,28 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <type_traits>
 
 // Runs action on the modal dialog (of type D: any dialog, a message box, one form) as soon as it
 // is shown. A dialog the action leaves open is rejected after a few seconds so that a failing
-// test ends instead of hanging.
+// test ends instead of hanging. The returned flag turns true once the action has run: a test whose
+// checks would also hold if no dialog appeared at all (cancel, escape) verifies it.
 template <typename D = QDialog>
-void WhenModal(std::type_identity_t<std::function<void(D *)>> action) {
+std::shared_ptr<bool> WhenModal(std::type_identity_t<std::function<void(D *)>> action) {
+  auto ran = std::make_shared<bool>(false);
   auto *poll = new QTimer;
-  QObject::connect(poll, &QTimer::timeout, [poll, action] {
+  QObject::connect(poll, &QTimer::timeout, [poll, action, ran] {
     auto *dialog = qobject_cast<D *>(QApplication::activeModalWidget());
     if (!dialog) return;
     poll->stop();
     poll->deleteLater();
     QTimer::singleShot(5000, dialog, [dialog] { dialog->reject(); });
+    *ran = true;
     action(dialog);
   });
   poll->start(10);
+  return ran;
 }
 
 // The text of a named child of the dialog (label, button, check box, ...).

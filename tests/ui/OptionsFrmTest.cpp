@@ -159,13 +159,14 @@ private slots:
   }
 
   void setDefaultsThenCancelChangesNothing() {
-    WhenModal([](QDialog *d) {
+    const auto shown = WhenModal([](QDialog *d) {
       ClickButton(d, "btnSetDefaults");
       ClickButton(d, "btnCancel");
     });
     const TAppOptions original = NonDefaultOptions();
     TAppOptions o = original;
     QVERIFY(!TfrmOptions::Execute(o));
+    QVERIFY2(*shown, "the dialog was never shown");
     QCOMPARE(Fields(o), Fields(original));
   }
 
@@ -187,7 +188,7 @@ private slots:
 
   void escapeAndCloseBoxLeaveTheOptions() {
     for (bool escape : {true, false}) {
-      WhenModal([escape](QDialog *d) {
+      const auto shown = WhenModal([escape](QDialog *d) {
         d->findChild<QCheckBox *>(QStringLiteral("chbDisableLogbook"))->setChecked(false);
         if (escape)
           QTest::keyClick(d, Qt::Key_Escape);
@@ -197,6 +198,7 @@ private slots:
       const TAppOptions original = NonDefaultOptions();
       TAppOptions o = original;
       QVERIFY(!TfrmOptions::Execute(o));
+      QVERIFY2(*shown, "the dialog was never shown");
       QCOMPARE(Fields(o), Fields(original));
     }
   }

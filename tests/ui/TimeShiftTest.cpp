@@ -131,7 +131,7 @@ private slots:
   }
   void escapeAndCloseBoxCancel() {
     QFETCH(bool, escape);
-    WhenModal([escape](QDialog *d) {
+    const auto shown = WhenModal([escape](QDialog *d) {
       if (escape)
         QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Escape);
       else
@@ -140,6 +140,7 @@ private slots:
     bool apply = true;
     TDateTime newTime = -1;
     QVERIFY(!TfrmTimeShift::Execute(T(10, 0), T(8, 0), apply, newTime));
+    QVERIFY2(*shown, "the dialog was never shown");
   }
 };
 
