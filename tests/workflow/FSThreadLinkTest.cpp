@@ -3,7 +3,9 @@
 // detection, from the start button to the filed report, as the loopback web site sees it.
 #include "WorkflowHarness.h"
 
+#include <QFile>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <set>
 
 #include "simlink/FSConnector.h"
@@ -27,6 +29,22 @@ bool WellFormed(const QString &fileName, QString &error) {
     xml.readNext();
   error = xml.errorString();
   return !xml.hasError();
+}
+
+// The recording behind the harness's simulator link, played by a real polling thread that the
+// test steps cycle by cycle (Thread is null when the link did not open).
+struct TSteppedFlight {
+  TRecordedFlightSource *Played = nullptr;
+  std::shared_ptr<TFSThread> Thread;
+};
+TSteppedFlight PlayBehind(TWorkflowHarness &h, const TRecordedFlight &recording) {
+  auto source = std::make_unique<TRecordedFlightSource>(recording, 0.0);
+  TSteppedFlight flight{source.get(), TFSThread::Create(std::move(source), {})};
+  if (!flight.Thread->Connect()) return {};
+  h.LinkFactory = [thread = flight.Thread](QString &) {
+    return std::make_unique<TFSThreadLink>(thread);
+  };
+  return flight;
 }
 
 } // namespace
@@ -70,13 +88,11 @@ TEST(FSThreadLink, RecordedFlightFromStartToFiledReport) {
   TRecordedFlight recording;
   TFlightParseError parseError;
   ASSERT_TRUE(TRecordedFlight::Load(kSampleFlight, recording, parseError)) << parseError.Text();
-  auto source = std::make_unique<TRecordedFlightSource>(recording, 0.0);
-  TRecordedFlightSource *played = source.get();
-  std::shared_ptr<TFSThread> thread = TFSThread::Create(std::move(source), {});
-  ASSERT_TRUE(thread->Connect());
-
   TWorkflowHarness h;
-  h.LinkFactory = [thread](QString &) { return std::make_unique<TFSThreadLink>(thread); };
+  const TSteppedFlight flight = PlayBehind(h, recording);
+  ASSERT_NE(flight.Thread, nullptr);
+  TRecordedFlightSource *played = flight.Played;
+  const std::shared_ptr<TFSThread> &thread = flight.Thread;
   h.Dialogs.PirepComment = QStringLiteral("Smooth & calm");
   TMainWorkflow &w = h.Started();
   w.btnSchedulesClick();
@@ -141,4 +157,70 @@ TEST(FSThreadLink, RecordedFlightFromStartToFiledReport) {
   w.tmrRefreshTimer();
   EXPECT_EQ(w.FlightData.Phase, fpPreFlight);
   EXPECT_EQ(h.View.Label(TMainLabel::OUTzulu), QString());
+}
+
+TEST(FSThreadLink, SimulatorGoingAwayInCruiseKeepsTheTrackedFlight) {
+  // The sample flight with the simulator gone from 0:45:00 (cruise) on: every read and write fails.
+  QFile file(QString::fromUtf8(kSampleFlight));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QByteArray text = file.readAll();
+  const qsizetype offsetLine = text.indexOf("utc-offset");
+  ASSERT_GE(offsetLine, 0);
+  text.insert(text.indexOf('\n', offsetLine) + 1, "fail all 0:45:00 end\n");
+  TRecordedFlight recording;
+  TFlightParseError parseError;
+  ASSERT_TRUE(TRecordedFlight::Parse(std::string_view(text.constData(), text.size()), recording,
+                                     parseError))
+      << parseError.Text();
+  TWorkflowHarness h;
+  const TSteppedFlight flight = PlayBehind(h, recording);
+  ASSERT_NE(flight.Thread, nullptr);
+  TRecordedFlightSource *played = flight.Played;
+  const std::shared_ptr<TFSThread> &thread = flight.Thread;
+  TMainWorkflow &w = h.Started();
+  w.btnSchedulesClick();
+  ASSERT_EQ(w.CurrentFlight.FlightID, 1204);
+
+  bool started = false;
+  TFlightData beforeFailure;
+  std::size_t reportsBeforeFailure = 0;
+  int cyclesAfterFailure = 0;
+  for (int cycle = 1; cycle < 200000 && cyclesAfterFailure < 3000; ++cycle) {
+    ASSERT_TRUE(thread->RunCycle());
+    h.Clock.Advance(100);
+    w.tmrRefreshTimer();
+    if (!started && played->FlightTime() >= 120.0) {
+      w.btnStartFlightClick();
+      ASSERT_TRUE(h.View.DataSend);
+      started = true;
+    }
+    if (h.View.DataSend && cycle % 300 == 0) w.tmrDataSendTimer(); // every 30 s
+    if (played->FlightTime() < 45 * 60.0) {
+      beforeFailure = w.FlightData;
+      reportsBeforeFailure = h.Site.Actions().size();
+    } else {
+      ++cyclesAfterFailure;
+    }
+  }
+  ASSERT_EQ(cyclesAfterFailure, 3000) << "the recording never reached the failure";
+  ASSERT_EQ(beforeFailure.Phase, fpEnroute);
+  EXPECT_EQ(w.FlightData.SimLocalTime, beforeFailure.SimLocalTime) << "the link really went away";
+
+  // Five minutes without a simulator: nothing told, nothing reset, the flight still tracked and
+  // reported, and the stage points taken before the failure kept.
+  EXPECT_TRUE(h.Dialogs.Messages().empty());
+  EXPECT_FALSE(w.FlightData.Crashed);
+  EXPECT_EQ(w.CurrentFlight.FlightID, 1204);
+  EXPECT_TRUE(h.View.DataSend);
+  EXPECT_EQ(w.FlightData.StageOut.LocalTime, beforeFailure.StageOut.LocalTime);
+  EXPECT_EQ(w.FlightData.StageOut.Fuel, beforeFailure.StageOut.Fuel);
+  EXPECT_EQ(w.FlightData.StageOff.LocalTime, beforeFailure.StageOff.LocalTime);
+  EXPECT_EQ(w.FlightData.StageOff.Fuel, beforeFailure.StageOff.Fuel);
+  EXPECT_GT(w.FlightData.StageOff.LocalTime, 0.0);
+  const std::vector<QString> actions = h.Site.Actions();
+  EXPECT_GT(actions.size(), reportsBeforeFailure);
+  EXPECT_EQ(actions.back(), QStringLiteral("change"));
+  EXPECT_EQ(std::count(actions.begin(), actions.end(), QStringLiteral("delete")), 1)
+      << "only the one before the insert";
+  thread->Terminate();
 }
