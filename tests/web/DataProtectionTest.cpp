@@ -17,7 +17,14 @@ TEST(DataProtection, RoundTripWithAPrivateKeyFile) {
   ASSERT_TRUE(protection.Protect(secret, second));
   EXPECT_TRUE(first.startsWith(QStringLiteral("sb1:")));
   EXPECT_NE(first, second) << "a fresh nonce for every value";
-  EXPECT_FALSE(first.contains(QStringLiteral("ss")));
+  // The secret appears in none of its readable forms. (A short ASCII piece such as "ss" would
+  // turn up in the random base64 text now and then.)
+  for (const QString &form : {QString::fromUtf8(secret), QStringLiteral("pässwörd"),
+                              QString::fromLatin1(secret.toHex()),
+                              QString::fromLatin1(secret.toHex().toUpper()),
+                              QString::fromLatin1(secret.toBase64())})
+    for (const QString &value : {first, second})
+      EXPECT_FALSE(value.contains(form)) << form.toStdString();
   QByteArray plain;
   ASSERT_TRUE(protection.Unprotect(first, plain));
   EXPECT_EQ(plain, secret);
