@@ -27,6 +27,7 @@ public:
       auto *dialog = qobject_cast<TfrmLogin *>(QApplication::activeModalWidget());
       if (!dialog || dialog == m_last) return;
       m_last = dialog;
+      ++m_shown;
       if (m_steps.isEmpty()) {
         dialog->reject();
         return;
@@ -37,8 +38,11 @@ public:
     });
     m_timer.start(10);
   }
+  // How many times the dialog has been shown so far.
+  int Shown() const { return m_shown; }
 
 private:
+  int m_shown = 0;
   QList<Step> m_steps;
   QTimer m_timer;
   TfrmLogin *m_last = nullptr;
@@ -89,6 +93,7 @@ private slots:
     QString id = QStringLiteral("untouched");
     TLoginReply reply;
     QVERIFY(!TfrmLogin::Execute(Folder(), id, reply, m_baseUrl, messages, Protection()));
+    QCOMPARE(script.Shown(), 1); // cancelled, not skipped
     QCOMPARE(id, QStringLiteral("untouched"));
     QVERIFY(messages.Shown.isEmpty());
   }
