@@ -119,14 +119,7 @@ void BM_Filter_DepartureName(benchmark::State &state) {
   TScheduleFilterInput input;
   input.OnlyAllowed = false;
   input.From = kTyped;
-  int shown = 0;
-  for (auto _ : state) {
-    const TScheduleRowFilter filter(input);
-    shown = 0;
-    for (int i = 0; i < list.Count(); ++i) shown += filter.Accept(list, i);
-    benchmark::DoNotOptimize(shown);
-  }
-  state.counters["shown"] = shown;
+  RunFilterChange(state, list, input);
 }
 
 } // namespace

@@ -108,7 +108,7 @@ const TScheduleList &List() {
   return list;
 }
 
-// One filter change as the dialog makes it: prepare the inputs, then test every row of the list.
+// One filter change with the inputs of the pilot case named by the argument.
 void BM_RowFilter(benchmark::State &state) {
   TScheduleFilterInput input;
   switch (state.range(0)) {
@@ -118,14 +118,7 @@ void BM_RowFilter(benchmark::State &state) {
           input.Aircraft = QStringLiteral("B737"); break;
   }
   const TScheduleList &list = List();
-  int shown = 0;
-  for (auto _ : state) {
-    const TScheduleRowFilter filter(input);
-    shown = 0;
-    for (int i = 0; i < list.Count(); ++i) shown += filter.Accept(list, i);
-    benchmark::DoNotOptimize(shown);
-  }
-  state.counters["shown"] = shown;
+  RunFilterChange(state, list, input);
 }
 
 // Filling the dialog's list, once per opening: CopyFlightsTo (Arg 0) plus the packed filter

@@ -1,8 +1,10 @@
 #pragma once
-// The selection dialog's list as the dialog holds it, built from a timetable document: shared by
-// the schedules benchmark and the baseline benchmark so both filter the same kind of rows.
+// The selection dialog's list as the dialog holds it, built from a timetable document, and one
+// filter change over it: shared by the schedules benchmark and the baseline benchmark so both
+// measure the same thing.
 
 #include <QByteArray>
+#include <benchmark/benchmark.h>
 #include <vector>
 
 #include "schedules/ScheduleFilter.h"
@@ -17,4 +19,17 @@ inline TScheduleList SelectionList(const QByteArray &document) {
   TScheduleList list;
   list.Assign(std::move(rows));
   return list;
+}
+
+// One filter change as the dialog makes it: prepare the rules, then test every row of the list.
+inline void RunFilterChange(benchmark::State &state, const TScheduleList &list,
+                            const TScheduleFilterInput &input) {
+  int shown = 0;
+  for (auto _ : state) {
+    const TScheduleRowFilter filter(input);
+    shown = 0;
+    for (int i = 0; i < list.Count(); ++i) shown += filter.Accept(list, i);
+    benchmark::DoNotOptimize(shown);
+  }
+  state.counters["shown"] = shown;
 }
