@@ -152,16 +152,19 @@ bool TFlightGearLink::Connect() {
   Profile = FlightGearAircraftOf(line);
   n.Commands.non_blocking(true, ec);
 
-  // A datagram of an initialised flight model, so the image holds real values from the start.
-  HaveSample = false;
+  // A fresh datagram of an initialised flight model, so the image holds real values from the
+  // start (one that came just before, which may have prompted a reconnection, will do).
   IsLive = true; // lets Pump take datagrams; undone below when none comes
-  LastDatagram = Clock::now();
-  const auto end = LastDatagram + std::chrono::milliseconds(AnswerTimeoutMs);
+  const auto start = Clock::now();
+  const auto fresh = std::chrono::milliseconds(AnswerTimeoutMs);
   while (true) {
-    Pump();
+    Pump(false);
     if (!IsLive) return false;
-    if (HaveSample) return true;
-    if (Clock::now() >= end) {
+    if (HaveSample && Clock::now() - LastDatagram <= fresh) {
+      DatagramSinceDrop = false;
+      return true;
+    }
+    if (Clock::now() - start >= fresh) {
       Drop();
       return false;
     }
@@ -177,7 +180,7 @@ void TFlightGearLink::Drop() {
   DatagramSinceDrop = false;
 }
 
-void TFlightGearLink::Pump() {
+void TFlightGearLink::Pump(bool checkSilence) {
   TNet &n = *Net;
   std::error_code ec;
   std::array<char, 2048> buffer{};
@@ -202,7 +205,8 @@ void TFlightGearLink::Pump() {
       return;
     }
   }
-  if (Clock::now() - LastDatagram > std::chrono::milliseconds(LostAfterMs)) Drop();
+  if (checkSilence && Clock::now() - LastDatagram > std::chrono::milliseconds(LostAfterMs))
+    Drop();
 }
 
 void TFlightGearLink::TakeDatagram(const TFlightGearSample &sample) {
@@ -216,7 +220,7 @@ void TFlightGearLink::TakeDatagram(const TFlightGearSample &sample) {
 
 bool TFlightGearLink::IpcProcess() {
   if (!IsOpen()) return TMemoryLink::IpcProcess();
-  Pump();
+  Pump(true);
   // FlightGear sends again after a loss: make the property server connection anew (at most
   // once a second, so a FlightGear that only half answers cannot slow every cycle).
   if (!IsLive && DatagramSinceDrop && Clock::now() - LastAttempt >= std::chrono::seconds(1))

@@ -64,8 +64,9 @@ private:
 
   // Binds the datagram port (once; false while it cannot).
   bool Listen();
-  // Takes every datagram waiting and notices a closed property server.
-  void Pump();
+  // Takes every datagram waiting and notices a closed property server (and, with checkSilence,
+  // datagrams that stopped).
+  void Pump(bool checkSilence);
   void TakeDatagram(const TFlightGearSample &sample);
   // Property server and first datagram, each within its bound; false leaves the link down.
   bool Connect();

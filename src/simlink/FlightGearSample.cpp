@@ -143,18 +143,32 @@ void TTouchdownTracker::Feed(const TFlightGearSample &sample) {
   const bool ground = sample.OnGround();
   if (!ground && sample.AltitudeAglFt > RearmHeightFt) Armed = true;
   if (ground && Armed) {
-    // The first datagram with a wheel on the ground: the vertical speed of the touchdown.
-    Touchdown = sample.VerticalSpeedFps;
+    // The first datagram with a wheel on the ground. FlightGear's gear springs may already have
+    // slowed or turned the descent within that frame, so the frame before counts too: the wheels
+    // met the ground with the faster descent of the two.
+    Touchdown = HaveAirborne ? std::min(LastAirborneFps, sample.VerticalSpeedFps)
+                             : sample.VerticalSpeedFps;
     Armed = false;
   }
-  if (ground) ContactSinceTake = true;
+  HaveAirborne = !ground;
+  if (!ground) LastAirborneFps = sample.VerticalSpeedFps;
+  if (ground) {
+    ContactSinceTake = true;
+    LastContactSec = sample.ElapsedSec;
+  }
   FedSinceTake = true;
   LastOnGround = ground;
+  LatestSec = sample.ElapsedSec;
+  SpeedUp = sample.SpeedUp;
 }
 
 bool TTouchdownTracker::TakeGroundContact() {
-  // With no datagram since the last call, the aircraft is where the latest one left it.
-  const bool contact = FedSinceTake ? ContactSinceTake : LastOnGround;
+  // With no datagram since the last call, the aircraft is where the latest one left it. A contact
+  // counts for about a polling cycle of FlightGear's time: one long before (the gear settling
+  // after take-off, while nothing asked about the ground) is history, not a touch.
+  const double memory = ContactMemorySec * std::max(1.0, SpeedUp);
+  const bool contact = FedSinceTake ? ContactSinceTake && LatestSec - LastContactSec <= memory
+                                    : LastOnGround;
   ContactSinceTake = FedSinceTake = false;
   return contact;
 }

@@ -63,24 +63,33 @@ void EncodeFlightGearSample(const TFlightGearSample &sample, TFlightGearAircraft
                             bool onGround, double touchdownFps, TMemoryLink &image);
 
 // The vertical speed at the first ground contact of each landing, seen datagram by datagram: a
-// wheel touch shorter than a polling cycle still counts. A bounce does not replace the first
+// wheel touch shorter than a polling cycle still counts. The rate is the faster descent of the
+// frame just before the contact and the frame of the contact. A bounce does not replace the first
 // contact; climbing above RearmHeightFt makes the next contact a new touchdown.
 class TTouchdownTracker {
 public:
   static constexpr double RearmHeightFt = 50.0;
+  // How long a wheel contact is remembered for TakeGroundContact: FlightGear seconds at normal
+  // speed, a few polling cycles (longer in proportion at a higher simulation rate).
+  static constexpr double ContactMemorySec = 0.5;
 
   // Feeds one datagram's values, in the order FlightGear sent them.
   void Feed(const TFlightGearSample &sample);
   // Feet per second at the last touchdown (0 before the first one).
   double TouchdownFps() const { return Touchdown; }
-  // Whether any datagram fed since the last TakeGroundContact had a wheel on the ground; without
-  // one since, whether the latest had.
+  // Whether a datagram fed since the last TakeGroundContact, and within ContactMemorySec of the
+  // latest, had a wheel on the ground; without one since, whether the latest had.
   bool TakeGroundContact();
 
 private:
   bool Armed = false; // airborne above RearmHeightFt since the last touchdown
+  bool HaveAirborne = false; // the previous datagram was airborne
+  double LastAirborneFps = 0.0;
   bool LastOnGround = false;
   bool FedSinceTake = false;
   bool ContactSinceTake = false;
+  double LastContactSec = 0.0; // FlightGear time of the latest contact
+  double LatestSec = 0.0;      // FlightGear time of the latest datagram
+  double SpeedUp = 1.0;
   double Touchdown = 0.0;
 };

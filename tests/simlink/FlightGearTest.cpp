@@ -137,6 +137,7 @@ TEST(FlightGearBridge, FliesTheCapturedCircuit) {
   // What FlightGear itself shows at each stage, taken from the capture datagram by datagram.
   std::optional<TFlightGearSample> out, off, on, in;
   bool armed = false;
+  double beforeOn = 0.0;
   std::vector<TFlightPhase> phases{fpPreFlight};
   std::size_t seen = 0;
   while (!r.Done()) {
@@ -149,6 +150,7 @@ TEST(FlightGearBridge, FliesTheCapturedCircuit) {
       if (out && !off && !s->OnGround() && s->IasKt > 55) off = s;
       if (off && s->AltitudeAglFt > 1000) armed = true;
       if (armed && !on && s->OnGround()) on = s;
+      if (!on && !s->OnGround()) beforeOn = s->VerticalSpeedFps;
       if (on && !in && brake && !engine) in = s;
     }
     b.Cycle();
@@ -168,8 +170,8 @@ TEST(FlightGearBridge, FliesTheCapturedCircuit) {
     EXPECT_EQ(stage->LocalTime, stage->ZuluTime); // Iceland: local time is UTC
     EXPECT_NEAR(stage->Fuel, truth->FuelLbs * 0.4536, 1.0);
   }
-  // The touchdown rate is the vertical speed at the first wheel contact.
-  EXPECT_NEAR(b.Data.TouchdownVS, on->VerticalSpeedFps * 60.0, 1.0);
+  // The touchdown rate is the vertical speed at the first wheel contact (or just before it).
+  EXPECT_NEAR(b.Data.TouchdownVS, std::min(beforeOn, on->VerticalSpeedFps) * 60.0, 1.0);
   EXPECT_LT(b.Data.TouchdownVS, 0.0);
   EXPECT_NEAR(b.Data.LandingSpeed, on->IasKt, 2.0);
   EXPECT_GT(b.Data.TakeoffSpeed, 55);
@@ -221,15 +223,18 @@ TEST(FlightGearBridge, ReadersSeeEveryDatagramBetweenCycles) {
   b.Send(air(3, 2));
   EXPECT_TRUE(read.ReadOnGround()) << "a touch shorter than a polling cycle was missed";
   EXPECT_NEAR(read.ReadTouchdownVS(), -6.5 * 60, 1.0);
+  b.Send(air(20, -1)); // a bounce of 20 ft does not make a new landing
   EXPECT_FALSE(read.ReadOnGround()); // the bounce, seen on its own
   // The second contact of the bounce does not replace the touchdown.
   b.Send(touch(-2.0));
   EXPECT_TRUE(read.ReadOnGround());
   EXPECT_NEAR(read.ReadTouchdownVS(), -6.5 * 60, 1.0);
-  // A new climb above 50 ft makes the next contact a new touchdown.
+  // A new climb above 50 ft makes the next contact a new touchdown. When the gear has already
+  // turned the descent in the frame of contact, the frame before tells the rate.
   b.Send(air(400, 3));
-  b.Send(touch(-3.0));
-  EXPECT_NEAR(read.ReadTouchdownVS(), -3.0 * 60, 1.0);
+  b.Send(air(6, -4.1));
+  b.Send(touch(0.3));
+  EXPECT_NEAR(read.ReadTouchdownVS(), -4.1 * 60, 1.0);
 }
 
 TEST(FlightGearBridge, EncodesFlightGearValuesAsTheSimulatorsDo) {
@@ -371,6 +376,8 @@ TEST(FlightGearBridge, CommandsBecomePropertyServerCommands) {
   b.Thread->SetMaxSimRate(4);
   b.Send(datagram);
   b.Cycle();
+  ASSERT_TRUE(b.Fg.WaitForCommand("set /sim/freeze/clock", std::chrono::seconds(5)));
+  ASSERT_TRUE(b.Fg.WaitForCommand("set /sim/speed-up", std::chrono::seconds(5)));
   EXPECT_EQ(b.Fg.CommandsStartingWith("set /sim/freeze/"),
             (std::vector<std::string>{"set /sim/freeze/master true", "set /sim/freeze/clock true"}));
   EXPECT_EQ(b.Fg.CommandsStartingWith("set /sim/speed-up"),
@@ -386,6 +393,7 @@ TEST(FlightGearBridge, CommandsBecomePropertyServerCommands) {
   b.Thread->SetSimTime(noon);
   b.Send(datagram);
   b.Cycle();
+  ASSERT_TRUE(b.Fg.WaitForCommand("set /sim/time/warp ", std::chrono::seconds(5)));
   const int now = parked.UtcHour * 3600 + parked.UtcMinute * 60 + parked.UtcSecond;
   const std::vector<std::string> warp = b.Fg.CommandsStartingWith("set /sim/time/warp ");
   ASSERT_EQ(warp.size(), 1u);
@@ -427,7 +435,10 @@ TEST(FlightGearBridge, LostAndReturningFlightGear) {
   // Back at the same ports: the bridge reconnects by itself and reads FlightGear again.
   ASSERT_TRUE(b.Fg.Start(b.Where.CommandPort));
   std::this_thread::sleep_for(std::chrono::milliseconds(1100)); // past the reconnection pause
-  b.Send(Datagram(parked, [](TFlightGearSample &s) { s.LatitudeDeg += 0.01; }));
+  b.Send(Datagram(parked, [](TFlightGearSample &s) {
+    s.ElapsedSec = 0.5; // FlightGear started anew
+    s.LatitudeDeg += 0.01;
+  }));
   b.Cycle();
   EXPECT_TRUE(b.Link->Live());
   EXPECT_EQ(b.Fg.ConnectionsAccepted(), 2);

@@ -212,24 +212,25 @@ def fly(fg, wait_file):
     # Base until the centre line is near, then final on a 4-degree path to a point 400 m
     # beyond the start.
     def base(s):
-        c.hold_altitude(s, 950.0, base_pitch=-1.0)
+        c.hold_altitude(s, 1050.0, base_pitch=-1.0)
         c.throttle(clamp(0.3 + 0.04 * (72 - s["ias"]), 0.05, 0.8))
         return s["y"] > -450
     wait_until(c, base, 300, "the final turn")
     c.say("final")
-    aim_x = 300.0
+    aim_x = 700.0
     field = 153.0
 
     def final(s):
         c.steer(c.centreline_heading(s))
         distance = aim_x - s["x"]
         path_msl = field + max(distance, 0.0) * math.tan(math.radians(4.0)) / 0.3048
-        c.pitch(clamp(-2.5 + 0.02 * (path_msl - s["alt"]), -6.0, 4.0))
-        c.throttle(clamp(0.3 + 0.04 * (68 - s["ias"]), 0.05, 0.8))
-        return s["agl"] < 25
+        error = path_msl - s["alt"]
+        c.pitch(clamp(-2.0 + 0.03 * error, -6.0, 6.0))
+        c.throttle(clamp(0.3 + 0.003 * error + 0.04 * (65 - s["ias"]), 0.05, 1.0))
+        return s["agl"] < 22
     wait_until(c, final, 600, "the flare")
     c.throttle(0.0)
-    c.pitch(3.0)
+    c.pitch(6.0)
     c.say("flare")
 
     def flare(s):
@@ -240,11 +241,11 @@ def fly(fg, wait_file):
 
     # Roll-out on the centre line, then a short taxi and a stop.
     fg.set("/orbilog/circuit/steer", True)
-    c.pitch(0.0)
+    c.pitch(2.0)
 
     def rollout(s):
         c.steer(c.centreline_heading(s, gain=0.15, limit=10))
-        if s["ias"] < 45 and s["wow"] >= 2:
+        if s["ias"] < 45:
             fg.set("/orbilog/circuit/fly", False)
             fg.set("/controls/flight/aileron", 0)
             c.brakes(0.6)
@@ -253,12 +254,14 @@ def fly(fg, wait_file):
     c.brakes(0)
     c.throttle(0.15)
     c.say("taxi")
-    start = c.state()["x"]
+    start = c.state()
+    fg.set("/orbilog/circuit/pitch", False)
+    fg.set("/controls/flight/elevator", 0)
 
     def taxi(s):
         c.steer(c.centreline_heading(s, gain=0.15, limit=10))
         c.brakes(0.3 if s["gs"] > 12 else 0.0)
-        return s["x"] > start + 150
+        return s["x"] > start["x"] + 150 or s["t"] > start["t"] + 60
     wait_until(c, taxi, 180, "the end of the taxi")
     c.throttle(0.0)
     c.brakes(1.0)
