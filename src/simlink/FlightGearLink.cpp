@@ -278,7 +278,7 @@ void TFlightGearLink::Written(std::uint32_t offset, std::uint32_t size) {
     SendCommand("set /sim/speed-up " + FormatNumber(GetInt16(fso::SimRate) / 256.0));
   if (covers(fso::ClockSet, 3)) SendClock();
   // The display time is written after the text: it shows the message.
-  if (covers(fso::MessageTime, 2)) SendMessage();
+  if (covers(fso::MessageTime, 2)) SendScreenMessage();
 }
 
 void TFlightGearLink::SendClock() {
@@ -298,7 +298,7 @@ void TFlightGearLink::SendClock() {
   Latest.UtcSecond = b[0];
 }
 
-void TFlightGearLink::SendMessage() {
+void TFlightGearLink::SendScreenMessage() {
   const auto *text = reinterpret_cast<const char *>(Image() + fso::MessageText);
   std::size_t length = 0;
   while (length < 127 && text[length] != '\0')

@@ -73,7 +73,7 @@ private:
   void Drop();
   void SendCommand(const std::string &line);
   void SendClock();
-  void SendMessage();
+  void SendScreenMessage();
 
   TFlightGearEndpoints Where;
   std::unique_ptr<TNet> Net;

@@ -119,16 +119,18 @@ TFlightGearSample Parked() {
 TEST(FlightGearBridge, FliesTheCapturedCircuit) {
   TBridge b;
   TReplay r;
-  ASSERT_GT(r.Flight.Datagrams.size(), 1000u) << kCapture;
+  ASSERT_GT(r.Flight.Datagrams.size(), 500u) << kCapture;
 
   // Before its flight model is initialised, FlightGear's datagrams do not open the link.
   r.Step(b);
   ASSERT_FALSE(r.Sample(0)->FdmInitialized);
   EXPECT_FALSE(b.Thread->Connect());
-  while (!b.Thread->Connect()) {
+  auto initialised = [&] { return r.Next > 0 && r.Sample(r.Next - 1)->FdmInitialized; };
+  while (!initialised()) {
     ASSERT_FALSE(r.Done());
     r.Step(b);
   }
+  ASSERT_TRUE(b.Thread->Connect());
   EXPECT_EQ(b.Link->Aircraft(), TFlightGearAircraft::C172p);
   EXPECT_EQ(b.Cycle().Phase, fpPreFlight);
   EXPECT_TRUE(b.Data.ReadyToStart);

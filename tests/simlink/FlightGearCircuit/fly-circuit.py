@@ -252,7 +252,7 @@ def fly(fg, wait_file):
         return s["gs"] < 10
     wait_until(c, rollout, 240, "taxi speed")
     c.brakes(0)
-    c.throttle(0.15)
+    c.throttle(0.35)
     c.say("taxi")
     start = c.state()
     fg.set("/orbilog/circuit/pitch", False)
