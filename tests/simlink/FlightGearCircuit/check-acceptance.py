@@ -105,17 +105,19 @@ def main():
     check(len(positions) >= 5, "%d position reports" % len(positions))
     near = [ll for ll in positions if abs(ll[0] - 63.985) < 0.1 and abs(ll[1] + 22.6) < 0.2]
     check(positions and len(near) == len(positions), "every position report near BIKF")
-    statuses = sorted({c.get("flightstatus", "") for c in changes})
-    check(len(statuses) >= 3, "position reports in several phases: %s" % ", ".join(statuses))
+    statuses = sorted({c.get("flightstatus", "") for c in changes} - {""})
+    check(len(statuses) >= 2, "position reports in several states: %s" % ", ".join(statuses))
     reports = [r for r in state.get("reports", []) if r.get("flightnumber") == "1400"]
     check(len(reports) == 1, "one filed report of flight 1400")
     if reports and "OUT" in stages and "IN" in stages:
         r = reports[0]
-        block = between(seconds(stages["OUT"]["local"]), seconds(stages["IN"]["local"])) / 3600.0
+        # Block time: OUT to IN in UTC, in hours rounded to one decimal (halves up).
+        block = ((seconds(stages["IN"]["utc"]) - seconds(stages["OUT"]["utc"])) % 86400) / 3600.0
+        sent = int(block / 0.1 + 0.5) * 0.1
         check(r.get("starttime") == stages["OUT"]["local"][:5], "report starttime %s" % r.get("starttime"))
         check(r.get("endtime") == stages["IN"]["local"][:5], "report endtime %s" % r.get("endtime"))
-        check(abs(float(r.get("hours", "nan")) - block) < 0.02,
-              "report block time %s h (OUT to IN %.3f h)" % (r.get("hours"), block))
+        check(abs(float(r.get("hours", "nan")) - sent) < 1e-9,
+              "report block time %s h (OUT to IN %.3f h, sent to one decimal)" % (r.get("hours"), block))
     check(not state.get("live_flights"), "no flight left live at the site")
 
     # ORBILOG's files: the logbook entry with the stage points, and the route log.

@@ -25,7 +25,8 @@ CIRCUIT_MSL_FT = 1450.0   # about 1300 ft above the field
 
 class PropertyServer:
     def __init__(self, port):
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=20)
+        # FlightGear answers nothing while it loads the aircraft and scenery: be patient.
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=120)
         self.sock.sendall(b"data\r\n")
         self.buffer = b""
 
