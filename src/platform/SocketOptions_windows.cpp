@@ -1,6 +1,7 @@
 #include "platform/SocketOptions.h"
 
 #include <winsock2.h>
+#include <ws2tcpip.h>
 
 #include <type_traits>
 
@@ -13,6 +14,97 @@ void SetListenSocketOptions(TSocketHandle sock) {
   int yes = 1;
   setsockopt(static_cast<SOCKET>(sock), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
              reinterpret_cast<const char *>(&yes), sizeof(yes));
+}
+
+namespace {
+// Winsock must be started once per process before the first socket call.
+bool StartWinsock() {
+  static const bool started = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  return started;
+}
+
+TSocketHandle BindAndListen(const sockaddr *addr, int length, bool dualStack,
+                            std::uint16_t &boundPort, std::error_code &error) {
+  const SOCKET sock = socket(addr->sa_family, SOCK_STREAM, IPPROTO_TCP);
+  if (sock == INVALID_SOCKET) {
+    error = LastSocketError();
+    return kNoSocket;
+  }
+  SetListenSocketOptions(sock);
+  if (addr->sa_family == AF_INET6) {
+    const DWORD v6only = dualStack ? 0 : 1;
+    setsockopt(sock, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char *>(&v6only),
+               sizeof(v6only));
+  }
+  sockaddr_storage bound{};
+  int boundLength = sizeof(bound);
+  if (bind(sock, addr, length) != 0 || listen(sock, SOMAXCONN) != 0 ||
+      getsockname(sock, reinterpret_cast<sockaddr *>(&bound), &boundLength) != 0) {
+    error = LastSocketError();
+    closesocket(sock);
+    return kNoSocket;
+  }
+  boundPort = ntohs(bound.ss_family == AF_INET6
+                        ? reinterpret_cast<const sockaddr_in6 &>(bound).sin6_port
+                        : reinterpret_cast<const sockaddr_in &>(bound).sin_port);
+  error.clear();
+  return sock;
+}
+} // namespace
+
+TSocketHandle OpenListenSocket(const std::string &address, std::uint16_t port,
+                               std::uint16_t &boundPort, std::error_code &error) {
+  if (!StartWinsock()) {
+    error = std::make_error_code(std::errc::network_down);
+    return kNoSocket;
+  }
+  sockaddr_in v4{};
+  v4.sin_family = AF_INET;
+  v4.sin_port = htons(port);
+  sockaddr_in6 v6{};
+  v6.sin6_family = AF_INET6;
+  v6.sin6_port = htons(port);
+  if (address.empty()) {
+    v6.sin6_addr = in6addr_any;
+    const TSocketHandle sock =
+        BindAndListen(reinterpret_cast<sockaddr *>(&v6), sizeof(v6), true, boundPort, error);
+    if (sock != kNoSocket || error.value() == WSAEADDRINUSE ||
+        error == std::errc::address_in_use)
+      return sock;
+    v4.sin_addr.s_addr = htonl(INADDR_ANY);
+    return BindAndListen(reinterpret_cast<sockaddr *>(&v4), sizeof(v4), false, boundPort, error);
+  }
+  if (inet_pton(AF_INET, address.c_str(), &v4.sin_addr) == 1)
+    return BindAndListen(reinterpret_cast<sockaddr *>(&v4), sizeof(v4), false, boundPort, error);
+  if (inet_pton(AF_INET6, address.c_str(), &v6.sin6_addr) == 1)
+    return BindAndListen(reinterpret_cast<sockaddr *>(&v6), sizeof(v6),
+                         IN6_IS_ADDR_UNSPECIFIED(&v6.sin6_addr), boundPort, error);
+  error = std::make_error_code(std::errc::invalid_argument);
+  return kNoSocket;
+}
+
+void CloseSocket(TSocketHandle sock) {
+  if (sock != kNoSocket) closesocket(static_cast<SOCKET>(sock));
+}
+
+std::string SocketAddressText(const void *address) {
+  if (!address) return std::string();
+  char text[INET6_ADDRSTRLEN] = {};
+  const auto *any = static_cast<const sockaddr *>(address);
+  if (any->sa_family == AF_INET) {
+    inet_ntop(AF_INET, &static_cast<const sockaddr_in *>(address)->sin_addr, text, sizeof(text));
+    return text;
+  }
+  if (any->sa_family != AF_INET6) return std::string();
+  const in6_addr &a6 = static_cast<const sockaddr_in6 *>(address)->sin6_addr;
+  if (IN6_IS_ADDR_V4MAPPED(&a6))
+    inet_ntop(AF_INET, a6.s6_addr + 12, text, sizeof(text));
+  else
+    inet_ntop(AF_INET6, &a6, text, sizeof(text));
+  return text;
 }
 
 void ClearSocketError() { WSASetLastError(0); }
