@@ -30,6 +30,8 @@ const std::string *Find(const THttpFields &fields, const std::string &name, bool
 struct TPending {
   THttpRequest Request;
   bool Answered = false; // a response was queued early (a body too large)
+  bool TooLarge = false; // a body without declared length went past the bound
+  std::size_t Dropped = 0;
 };
 
 MHD_Result CollectField(void *cls, MHD_ValueKind, const char *key, const char *value) {
@@ -115,16 +117,20 @@ struct THttpServer::TImpl {
       const std::size_t size = *uploadSize;
       *uploadSize = 0;
       if (pending->Answered || !owner.FLimits.KeepBody) return MHD_YES;
-      if (pending->Request.Body.size() + size > owner.FLimits.MaxBodyBytes) {
-        pending->Answered = true;
-        pending->Request.Body.clear();
-        return Queue(connection, self->TooLarge());
+      if (pending->TooLarge || pending->Request.Body.size() + size > owner.FLimits.MaxBodyBytes) {
+        // A body without a declared length that outgrows the bound: dropped as it comes and
+        // answered 413 at its end; one that goes on far beyond the bound loses its connection.
+        if (!pending->TooLarge) pending->Request.Body.clear();
+        pending->TooLarge = true;
+        pending->Dropped += size;
+        return pending->Dropped > 8 * owner.FLimits.MaxBodyBytes ? MHD_NO : MHD_YES;
       }
       pending->Request.Body.append(uploadData, size);
       return MHD_YES;
     }
     if (pending->Answered) return MHD_YES;
     pending->Answered = true;
+    if (pending->TooLarge) return Queue(connection, self->TooLarge());
     THttpResponse answer;
     try {
       answer = owner.FHandler(pending->Request);
