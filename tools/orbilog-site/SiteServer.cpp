@@ -217,7 +217,7 @@ void TPublishedTimetable::Current(QByteArray &document, std::string &digest,
 
 TSiteServer::TSiteServer(TSiteStore &store, TSiteConfig config, TLog log)
     : m_store(store), m_config(std::move(config)), m_log(std::move(log)),
-      m_timetable(m_config.TimetablePath), m_hashing(4) {
+      m_timetable(m_config.TimetablePath), m_hashing(Limits().Threads) {
   // The hash of a random password: an unknown ID is checked against it.
   unsigned char secret[32];
   randombytes_buf(secret, sizeof(secret));
@@ -272,6 +272,21 @@ bool TSiteServer::LoginsLimited(const std::string &address, int &waitSeconds) {
   return true;
 }
 
+bool TSiteServer::KeepAddress(const std::string &pilotID, const std::string &address) {
+  const auto now = std::chrono::steady_clock::now();
+  const std::string key = pilotID + '\n' + address;
+  {
+    std::lock_guard lock(m_loginMutex);
+    const auto it = m_addressWritten.find(key);
+    if (it != m_addressWritten.end() && now - it->second < std::chrono::minutes(1)) return true;
+  }
+  if (!m_store.RememberAddress(pilotID, address)) return false;
+  std::lock_guard lock(m_loginMutex);
+  if (m_addressWritten.size() > 100000) m_addressWritten.clear();
+  m_addressWritten[key] = now;
+  return true;
+}
+
 void TSiteServer::CountFailedLogin(const std::string &address) {
   std::lock_guard lock(m_loginMutex);
   // Addresses whose failures are all older than a minute are dropped now and then.
@@ -299,7 +314,7 @@ TSiteReply TSiteServer::HandleLogin(const std::string &body, const std::string &
   const std::optional<TSitePilot> pilot = m_store.FindPilot(Value(pairs, "pilot_id"));
   bool verified = false;
   {
-    // At most a few checks at once: each takes 64 MiB.
+    // At most one check per server thread: each takes 64 MiB.
     m_hashing.acquire();
     const std::string &hash = pilot ? pilot->PasswordHash : m_dummyHash;
     const std::string password = Value(pairs, "password");
@@ -375,7 +390,7 @@ TSiteReply TSiteServer::HandleStatus(const std::string &body, const std::string 
     else
       stored = m_store.DeleteFlight(pilot->PilotID);
     // Each accepted write keeps the address window open through a long flight.
-    if (!stored || !m_store.RememberAddress(pilot->PilotID, address)) return storageError();
+    if (!stored || !KeepAddress(pilot->PilotID, address)) return storageError();
     return Logged(kStatusEndpoint, pairs, address, Served("1#" + action));
   }
 

@@ -99,6 +99,8 @@ private:
   // Failed logins of an address within the last minute; a second over the limit refuses.
   bool LoginsLimited(const std::string &address, int &waitSeconds);
   void CountFailedLogin(const std::string &address);
+  // Keeps the address window open; written at most once a minute per pilot and address.
+  bool KeepAddress(const std::string &pilotID, const std::string &address);
 
   TSiteStore &m_store;
   TSiteConfig m_config;
@@ -108,4 +110,5 @@ private:
   std::counting_semaphore<64> m_hashing; // password checks at once (64 MiB each)
   std::mutex m_loginMutex;
   std::map<std::string, std::vector<std::chrono::steady_clock::time_point>> m_failedLogins;
+  std::map<std::string, std::chrono::steady_clock::time_point> m_addressWritten;
 };

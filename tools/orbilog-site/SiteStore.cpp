@@ -8,6 +8,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <sys/stat.h>
 
@@ -129,7 +130,9 @@ bool TSiteStore::Open(const std::string &path) {
   chmod(path.c_str(), S_IRUSR | S_IWUSR);
   sqlite3_extended_result_codes(m_db, 1);
   sqlite3_busy_timeout(m_db, 5000);
-  if (!Exec(kSchema)) return false;
+  // Write-ahead log: a write costs one sync at checkpoints instead of two per statement, and a
+  // killed site still leaves a whole database (the log is replayed or ignored at the next open).
+  if (!Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;") || !Exec(kSchema)) return false;
   // Databases of earlier versions lack the client address of logged requests.
   sqlite3_exec(m_db, "ALTER TABLE requests ADD COLUMN address TEXT NOT NULL DEFAULT ''", nullptr,
                nullptr, nullptr);
@@ -196,35 +199,41 @@ bool TSiteStore::Run(const char *sql, const std::vector<std::string> &params) {
 }
 
 bool TSiteStore::RestoreRemovedFile() {
-  sqlite3 *fresh = nullptr;
-  const std::string failed = "the database file " + m_path + " was removed and cannot be written back";
-  if (!FileMissing(m_path)) {
+  const auto fail = [&](const std::string &what) {
+    m_error = what;
+    if (m_log) m_log("storage error: " + m_error);
+    return false;
+  };
+  if (!FileMissing(m_path))
     // Replaced by another file (an operator's restore, say): that file is not overwritten.
-    m_error = "the database file " + m_path + " was replaced while the site ran; restart the site";
-    if (m_log) m_log("storage error: " + m_error);
-    return false;
-  }
-  if (sqlite3_open_v2(m_path.c_str(), &fresh, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                      nullptr) != SQLITE_OK) {
-    m_error = failed + ": " + sqlite3_errmsg(fresh);
-    sqlite3_close(fresh);
-    if (m_log) m_log("storage error: " + m_error);
-    return false;
-  }
-  chmod(m_path.c_str(), S_IRUSR | S_IWUSR);
-  sqlite3_backup *backup = sqlite3_backup_init(fresh, "main", m_db, "main");
-  const bool copied = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+    return fail("the database file " + m_path + " was replaced while the site ran; restart the site");
+  // Copied beside the path first: the removed file's write-ahead log is still in the folder under
+  // the path's name and must not be read into a new file there.
+  const std::string copy = m_path + ".restoring";
+  std::remove(copy.c_str());
+  sqlite3 *fresh = nullptr;
+  bool copied = sqlite3_open_v2(copy.c_str(), &fresh, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                nullptr) == SQLITE_OK;
+  sqlite3_backup *backup = copied ? sqlite3_backup_init(fresh, "main", m_db, "main") : nullptr;
+  copied = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
   if (backup) sqlite3_backup_finish(backup);
+  const std::string why = fresh ? sqlite3_errmsg(fresh) : "out of memory";
+  sqlite3_close(fresh);
   if (!copied) {
-    m_error = failed + ": " + sqlite3_errmsg(fresh);
-    sqlite3_close(fresh);
-    if (m_log) m_log("storage error: " + m_error);
-    return false;
+    std::remove(copy.c_str());
+    return fail("the database file " + m_path + " was removed and cannot be written back: " + why);
   }
   sqlite3_close(m_db);
-  m_db = fresh;
+  m_db = nullptr;
+  std::remove((m_path + "-wal").c_str());
+  std::remove((m_path + "-shm").c_str());
+  if (std::rename(copy.c_str(), m_path.c_str()) != 0 ||
+      sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    return fail("the database file " + m_path + " was removed and could not be put back");
+  chmod(m_path.c_str(), S_IRUSR | S_IWUSR);
   sqlite3_extended_result_codes(m_db, 1);
   sqlite3_busy_timeout(m_db, 5000);
+  Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
   if (m_log)
     m_log("storage error: the database file " + m_path +
           " was removed while the site ran; written back from the open database");
