@@ -219,6 +219,30 @@ TEST(SiteHostileWindow, TheAddressWindowCloses) {
             "0#change not logged in from this address");
 }
 
+// Behind a TLS proxy the pilot's address comes from the proxy's X-Forwarded-For; the same header
+// from anyone else is ignored.
+TEST(SiteHostileProxy, OnlyATrustedProxyNamesTheClient) {
+  TSiteProcess site({}, {QStringLiteral("--trusted-proxy"), QStringLiteral("127.0.0.5")});
+  ASSERT_TRUE(site.Ok);
+  const int port = site.Port();
+  const auto post = [&](const char *from, const char *path, const std::string &body,
+                        const char *client) {
+    return Exchange(from, port,
+                    FormPost(path, port, body, std::string("X-Forwarded-For: ") + client + "\r\n"))
+        .Body;
+  };
+  EXPECT_EQ(post("127.0.0.5", kLogin, LoginBody("KVR0001", "demo"), "10.1.2.3, 127.0.0.9")
+                .substr(0, 2),
+            "1,");
+  EXPECT_EQ(post("127.0.0.5", kStatus, ChangeBody("KVR0001"), "127.0.0.9"), "1#change");
+  EXPECT_EQ(post("127.0.0.5", kStatus, ChangeBody("KVR0001"), "127.0.0.10"),
+            "0#change not logged in from this address");
+  EXPECT_EQ(post("127.0.0.6", kStatus, ChangeBody("KVR0001"), "127.0.0.9"),
+            "0#change not logged in from this address");
+  EXPECT_EQ(post("127.0.0.9", kStatus, ChangeBody("KVR0001"), "127.0.0.5"), "1#change")
+      << "an untrusted sender's header changes nothing: its own address logged in";
+}
+
 // Two pilots with one pilot number (a database from before the number was unique): each report
 // goes to the pilot that logged in from the sending address; a new pilot with a taken number is
 // refused.

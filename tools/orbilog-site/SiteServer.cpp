@@ -553,7 +553,22 @@ TSiteReply TSiteServer::Handle(const THttpRequest &request) {
   return Refused(404, "Error 404: no such page\n", "no such page " + Quote(path));
 }
 
-THttpResponse TSiteServer::Answer(const THttpRequest &request) {
+THttpResponse TSiteServer::Answer(const THttpRequest &connected) {
+  const THttpRequest *seen = &connected;
+  THttpRequest forwarded;
+  const std::vector<std::string> &proxies = m_config.TrustedProxies;
+  if (std::find(proxies.begin(), proxies.end(), connected.ClientAddress) != proxies.end() &&
+      connected.HasHeader("X-Forwarded-For")) {
+    // The proxy appends the address that connected to it; earlier entries are the client's word.
+    const std::string chain = connected.Header("X-Forwarded-For");
+    std::string last = chain.substr(chain.rfind(',') == std::string::npos ? 0 : chain.rfind(',') + 1);
+    last.erase(0, last.find_first_not_of(' '));
+    last.erase(last.find_last_not_of(' ') + 1);
+    forwarded = connected;
+    forwarded.ClientAddress = IsIpLiteral(last) ? last : connected.ClientAddress;
+    seen = &forwarded;
+  }
+  const THttpRequest &request = *seen;
   TSiteReply reply = Handle(request);
   if (!reply.Refusal.empty() && m_log)
     m_log("refused " + CutText(request.Method, 16) + " " + CutText(request.Path, 64) + " from " +

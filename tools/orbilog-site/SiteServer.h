@@ -40,6 +40,8 @@ struct TSiteConfig {
   std::vector<std::string> ServerNames;   // Host names besides IP literals and "localhost"
   std::string ApiToken;                   // "Authorization: Bearer TOKEN" opens /api/*
   bool ApiOpenOnLoopback = false;         // /api/* without a token from 127.0.0.0/8 and ::1
+  // Reverse proxies (TLS in front of the site) whose X-Forwarded-For names the client.
+  std::vector<std::string> TrustedProxies;
 };
 
 struct TSiteReply {
@@ -79,6 +81,8 @@ public:
   // warned about: logins fail until it exists).
   bool LoadTimetable(std::string &error, bool &missing);
 
+  // request.ClientAddress is the client's: the address that connected, or, for a trusted proxy,
+  // the last address its X-Forwarded-For names.
   TSiteReply Handle(const THttpRequest &request);
   THttpResponse Answer(const THttpRequest &request); // Handle, logged, as the server sends it
 

@@ -27,7 +27,7 @@ const char *kUsage = R"(Usage:
   orbilog-site --db FILE [--port N] [--bind ADDR] [--timetable FILE]
                [--versions MIN LATEST] [--port-file FILE] [--server-name NAME]...
                [--address-window SECONDS] [--log-entries N]
-               [--api-token-file FILE] [--api-open-on-loopback]
+               [--api-token-file FILE] [--api-open-on-loopback] [--trusted-proxy ADDR]...
       Serves the site. --port 8012 by default (0 picks a free port). --bind 127.0.0.1 by
       default; "::" serves every address, IPv6 and IPv4. --timetable
       data/schedules/orbilog_2012.csv by default (relative to the working folder); a document
@@ -38,7 +38,8 @@ const char *kUsage = R"(Usage:
       after a login (or an accepted write) an address may write for that pilot, 43200 s by
       default. --log-entries: request-log entries kept, 5000 by default.
       /api/* needs "Authorization: Bearer TOKEN" with the token in --api-token-file, or, with
-      --api-open-on-loopback, a request from this machine.
+      --api-open-on-loopback, a request from this machine. --trusted-proxy: the address of a
+      reverse proxy in front of the site (TLS), whose X-Forwarded-For names the client.
       The first line on standard output is "orbilog-site listening on http://ADDR:PORT/";
       --port-file also writes the port number to FILE once the port is bound. Start, stop,
       refused requests and storage errors are logged on standard error.
@@ -236,6 +237,8 @@ int main(int argc, char **argv) {
         return Fail(std::string("bad log entries: ") + argv[i]);
     } else if (arg == "--api-token-file" && need(1)) {
       tokenFile = argv[++i];
+    } else if (arg == "--trusted-proxy" && need(1)) {
+      config.TrustedProxies.push_back(argv[++i]);
     } else if (arg == "--api-open-on-loopback") {
       config.ApiOpenOnLoopback = true;
     } else if (arg == "--versions" && need(2)) {
