@@ -133,6 +133,22 @@ int main(int argc, char **argv) {
     TSite site = Start();
     if (site.Port == 0) return 1;
     for (int c = 0; c < 200; ++c) Login(site, Address(c)); // every client's address may write
+    // A wrong password for a known ID next to an unknown ID: the same time, or IDs can be told
+    // apart (each from an address of its own, below the failed-login limit).
+    for (const char *id : {"KVR0001", "NOBODY1"}) {
+      std::vector<double> ms;
+      for (int i = 0; i < 20; ++i) {
+        const auto start = TClock::now();
+        Exchange("127.0.3." + std::to_string(i + (id[0] == 'K' ? 1 : 101)), site.Port,
+                 FormPost("/acars_pwd_2012.php", site.Port,
+                          std::string("version=1.5&pilot_id=") + id + "&password=wrong"),
+                 g_timeoutMs);
+        ms.push_back(std::chrono::duration<double, std::milli>(TClock::now() - start).count());
+      }
+      std::sort(ms.begin(), ms.end());
+      Print(id[0] == 'K' ? "wrong_password_known_id_median_ms" : "unknown_id_median_ms",
+            ms[ms.size() / 2]);
+    }
     int failed = 0;
     Print("login_rps_1", Rate(site, 1, 3, Login, failed));
     Print("login_failed_1", failed);
