@@ -3,6 +3,8 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include "platform/SocketBind.h"
+
 #include <type_traits>
 
 static_assert(std::is_same_v<TSocketHandle, SOCKET>, "TSocketHandle must be the Winsock SOCKET");
@@ -16,9 +18,8 @@ void SetListenSocketOptions(TSocketHandle sock) {
              reinterpret_cast<const char *>(&yes), sizeof(yes));
 }
 
-namespace {
 // Winsock must be started once per process before the first socket call.
-bool StartWinsock() {
+bool StartSockets() {
   static const bool started = [] {
     WSADATA data;
     return WSAStartup(MAKEWORD(2, 2), &data) == 0;
@@ -26,8 +27,9 @@ bool StartWinsock() {
   return started;
 }
 
-TSocketHandle BindAndListen(const sockaddr *addr, int length, bool dualStack,
+TSocketHandle BindAndListen(const void *address, int length, bool dualStack,
                             std::uint16_t &boundPort, std::error_code &error) {
+  const auto *addr = static_cast<const sockaddr *>(address);
   const SOCKET sock = socket(addr->sa_family, SOCK_STREAM, IPPROTO_TCP);
   if (sock == INVALID_SOCKET) {
     error = LastSocketError();
@@ -53,58 +55,9 @@ TSocketHandle BindAndListen(const sockaddr *addr, int length, bool dualStack,
   error.clear();
   return sock;
 }
-} // namespace
-
-TSocketHandle OpenListenSocket(const std::string &address, std::uint16_t port,
-                               std::uint16_t &boundPort, std::error_code &error) {
-  if (!StartWinsock()) {
-    error = std::make_error_code(std::errc::network_down);
-    return kNoSocket;
-  }
-  sockaddr_in v4{};
-  v4.sin_family = AF_INET;
-  v4.sin_port = htons(port);
-  sockaddr_in6 v6{};
-  v6.sin6_family = AF_INET6;
-  v6.sin6_port = htons(port);
-  if (address.empty()) {
-    v6.sin6_addr = in6addr_any;
-    const TSocketHandle sock =
-        BindAndListen(reinterpret_cast<sockaddr *>(&v6), sizeof(v6), true, boundPort, error);
-    if (sock != kNoSocket || error.value() == WSAEADDRINUSE ||
-        error == std::errc::address_in_use)
-      return sock;
-    v4.sin_addr.s_addr = htonl(INADDR_ANY);
-    return BindAndListen(reinterpret_cast<sockaddr *>(&v4), sizeof(v4), false, boundPort, error);
-  }
-  if (inet_pton(AF_INET, address.c_str(), &v4.sin_addr) == 1)
-    return BindAndListen(reinterpret_cast<sockaddr *>(&v4), sizeof(v4), false, boundPort, error);
-  if (inet_pton(AF_INET6, address.c_str(), &v6.sin6_addr) == 1)
-    return BindAndListen(reinterpret_cast<sockaddr *>(&v6), sizeof(v6),
-                         IN6_IS_ADDR_UNSPECIFIED(&v6.sin6_addr), boundPort, error);
-  error = std::make_error_code(std::errc::invalid_argument);
-  return kNoSocket;
-}
 
 void CloseSocket(TSocketHandle sock) {
   if (sock != kNoSocket) closesocket(static_cast<SOCKET>(sock));
-}
-
-std::string SocketAddressText(const void *address) {
-  if (!address) return std::string();
-  char text[INET6_ADDRSTRLEN] = {};
-  const auto *any = static_cast<const sockaddr *>(address);
-  if (any->sa_family == AF_INET) {
-    inet_ntop(AF_INET, &static_cast<const sockaddr_in *>(address)->sin_addr, text, sizeof(text));
-    return text;
-  }
-  if (any->sa_family != AF_INET6) return std::string();
-  const in6_addr &a6 = static_cast<const sockaddr_in6 *>(address)->sin6_addr;
-  if (IN6_IS_ADDR_V4MAPPED(&a6))
-    inet_ntop(AF_INET, a6.s6_addr + 12, text, sizeof(text));
-  else
-    inet_ntop(AF_INET6, &a6, text, sizeof(text));
-  return text;
 }
 
 void ClearSocketError() { WSASetLastError(0); }
