@@ -318,7 +318,8 @@ TEST(SiteRunning, LogsStartRefusalsAndStopOnStandardError) {
   EXPECT_EQ(site.process.exitCode(), 0);
   const QStringList lines = log.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   ASSERT_GE(lines.size(), 4) << log.toStdString();
-  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("orbilog-site: started, listening on http://")));
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("orbilog-site: started, listening on http://")))
+      << log.toStdString();
   EXPECT_TRUE(log.contains(
       QStringLiteral("orbilog-site: refused GET /nowhere from 127.0.0.1: 404 no such page")));
   EXPECT_TRUE(log.contains(QStringLiteral("orbilog-site: stopping (Terminated)")));

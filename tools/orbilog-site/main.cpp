@@ -185,8 +185,9 @@ int Serve(TSiteStore &store, TSiteConfig config, const std::string &bind, int po
   port = server.Port();
   if (!portFile.empty() && !WritePortFile(portFile, port)) return Fail("cannot write " + portFile);
   const std::string host = bind.find(':') != std::string::npos ? "[" + bind + "]" : bind;
-  std::cout << "orbilog-site listening on http://" << host << ":" << port << "/" << std::endl;
+  // Logged before the line on standard output, which tells a waiting client it may start.
   log("started, listening on http://" + host + ":" + std::to_string(port) + "/");
+  std::cout << "orbilog-site listening on http://" << host << ":" << port << "/" << std::endl;
   if (missing)
     log("warning: timetable " + timetablePath +
         " not found; logins fail until it exists");
