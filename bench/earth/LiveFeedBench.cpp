@@ -26,7 +26,8 @@ using TClock = std::chrono::steady_clock;
 void BM_LiveFeed_BuildDocument(benchmark::State &state) {
   TLivePosition position;
   position.Publish(245, 14.26, 50.1008);
-  for (auto _ : state) benchmark::DoNotOptimize(BuildPlacemarkDocument(position.Read()));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(BuildPlacemarkDocument(position.Read()));
 }
 
 // One GET on a new connection (Google Earth does not keep the connection between reloads).
@@ -51,7 +52,8 @@ void BM_LiveFeed_LoopbackRequest(benchmark::State &state) {
     state.SkipWithError(error.toStdString().c_str());
     return;
   }
-  Request(state, server.Port(), static_cast<std::size_t>(BuildPlacemarkDocument(position.Read()).size()));
+  Request(state, server.Port(),
+          static_cast<std::size_t>(BuildPlacemarkDocument(position.Read()).size()));
   server.Stop();
 }
 
@@ -71,7 +73,8 @@ public:
     FServer.Post(".*", answer);
     FPort = FServer.bind_to_any_port("0.0.0.0");
     FListener = std::thread([this] { FServer.listen_after_bind(); });
-    while (!FServer.is_running()) std::this_thread::yield();
+    while (!FServer.is_running())
+      std::this_thread::yield();
   }
   ~TThreadPoolServer() { Stop(); }
   void Stop() {
@@ -88,9 +91,10 @@ private:
 };
 
 void BM_Baseline_BareServerRequest(benchmark::State &state) {
-  TThreadPoolServer server(
-      std::string(static_cast<std::size_t>(BuildPlacemarkDocument({245, 14.26, 50.1008}).size()), 'x'));
-  Request(state, server.Port(), static_cast<std::size_t>(BuildPlacemarkDocument({245, 14.26, 50.1008}).size()));
+  TThreadPoolServer server(std::string(
+      static_cast<std::size_t>(BuildPlacemarkDocument({245, 14.26, 50.1008}).size()), 'x'));
+  Request(state, server.Port(),
+          static_cast<std::size_t>(BuildPlacemarkDocument({245, 14.26, 50.1008}).size()));
 }
 
 // 200 idle and 14 trickling connections from 127.0.1.x (20 per address, within the feed's share
@@ -123,10 +127,12 @@ void LatencyWithHeldClients(benchmark::State &state, int port, int requests) {
     trickler.join();
     std::sort(ms.begin(), ms.end());
     const auto at = [&](double q) {
-      return ms.empty() ? 1000.0 : ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * ms.size()))];
+      return ms.empty() ? 1000.0
+                        : ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * ms.size()))];
     };
     // Unanswered requests count as the 1 s they waited.
-    for (int i = 0; i < unanswered; ++i) ms.push_back(1000.0);
+    for (int i = 0; i < unanswered; ++i)
+      ms.push_back(1000.0);
     std::sort(ms.begin(), ms.end());
     state.counters["p50_ms"] = at(0.50);
     state.counters["p99_ms"] = at(0.99);
@@ -182,8 +188,9 @@ void BM_LiveFeed_StopWithHeldClients(benchmark::State &state) {
 }
 
 void BM_Baseline_ThreadPoolStopWithHeldClients(benchmark::State &state) {
-  StopWithHeldClients<std::unique_ptr<TThreadPoolServer>>(
-      state, [] { return std::make_unique<TThreadPoolServer>(BuildPlacemarkDocument({}).toStdString()); });
+  StopWithHeldClients<std::unique_ptr<TThreadPoolServer>>(state, [] {
+    return std::make_unique<TThreadPoolServer>(BuildPlacemarkDocument({}).toStdString());
+  });
 }
 
 } // namespace
@@ -192,7 +199,9 @@ BENCHMARK(BM_LiveFeed_BuildDocument)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LiveFeed_LoopbackRequest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Baseline_BareServerRequest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LiveFeed_LatencyWithHeldClients)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Baseline_ThreadPoolLatencyWithHeldClients)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_ThreadPoolLatencyWithHeldClients)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveFeed_StopWithHeldClients)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_ThreadPoolStopWithHeldClients)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

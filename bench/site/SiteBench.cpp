@@ -33,7 +33,8 @@ bool g_old = false;
 int Run(const std::vector<std::string> &args, bool wait) {
   std::vector<char *> argv;
   std::vector<std::string> copy = args;
-  for (std::string &a : copy) argv.push_back(a.data());
+  for (std::string &a : copy)
+    argv.push_back(a.data());
   argv.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
@@ -59,9 +60,9 @@ TSite Start() {
   unlink(portFile.c_str());
   Run({g_program, "--db", db, "--add-pilot", "KVR0001", "demo", "120"}, true);
   TSite site;
-  site.Pid = Run({g_program, "--db", db, "--port", "0", "--timetable", g_timetable, "--port-file",
-                  portFile},
-                 false);
+  site.Pid = Run(
+      {g_program, "--db", db, "--port", "0", "--timetable", g_timetable, "--port-file", portFile},
+      false);
   for (int i = 0; i < 500 && site.Port == 0; ++i) {
     std::ifstream in(portFile);
     in >> site.Port;
@@ -99,22 +100,27 @@ std::string Address(int client) {
 }
 
 // Requests per second of what(site, address) from clients at once for seconds.
-double Rate(const TSite &site, int clients, double seconds, bool (*what)(const TSite &, const std::string &),
-            int &failed) {
+double Rate(const TSite &site, int clients, double seconds,
+            bool (*what)(const TSite &, const std::string &), int &failed) {
   std::atomic<long> done{0}, bad{0};
   const auto end = TClock::now() + std::chrono::duration<double>(seconds);
   std::vector<std::thread> threads;
   const auto start = TClock::now();
   for (int c = 0; c < clients; ++c)
     threads.emplace_back([&, c] {
-      while (TClock::now() < end) (what(site, Address(c)) ? done : bad)++;
+      while (TClock::now() < end)
+        (what(site, Address(c)) ? done : bad)++;
     });
-  for (std::thread &t : threads) t.join();
+  for (std::thread &t : threads)
+    t.join();
   failed = static_cast<int>(bad);
   return done / std::chrono::duration<double>(TClock::now() - start).count();
 }
 
-void Print(const char *name, double value) { std::printf("%s=%.6g\n", name, value); std::fflush(stdout); }
+void Print(const char *name, double value) {
+  std::printf("%s=%.6g\n", name, value);
+  std::fflush(stdout);
+}
 } // namespace
 
 int main(int argc, char **argv) {
@@ -132,7 +138,8 @@ int main(int argc, char **argv) {
   {
     TSite site = Start();
     if (site.Port == 0) return 1;
-    for (int c = 0; c < 200; ++c) Login(site, Address(c)); // every client's address may write
+    for (int c = 0; c < 200; ++c)
+      Login(site, Address(c)); // every client's address may write
     // A wrong password for a known ID next to an unknown ID: the same time, or IDs can be told
     // apart (each from an address of its own, below the failed-login limit).
     for (const char *id : {"KVR0001", "NOBODY1"}) {

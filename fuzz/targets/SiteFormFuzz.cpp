@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::string error;
   const bool decoded = DecodeFormBody(body, pairs, error);
   std::size_t separators = 0;
-  for (char c : body) separators += c == '&';
+  for (char c : body)
+    separators += c == '&';
   if (decoded) {
     FUZZ_CHECK(body.empty() ? pairs.empty() : pairs.size() == separators + 1);
   } else {

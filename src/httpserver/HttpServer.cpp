@@ -13,8 +13,7 @@
 
 namespace {
 bool SameName(const std::string &a, const std::string &b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
@@ -81,7 +80,8 @@ struct THttpServer::TImpl {
     return {413,
             "Error 413: the request body is larger than " +
                 std::to_string(Owner->FLimits.MaxBodyBytes) + " bytes\n",
-            "text/plain", {}};
+            "text/plain",
+            {}};
   }
 
   static MHD_Result Access(void *cls, MHD_Connection *connection, const char *url,
@@ -106,8 +106,8 @@ struct THttpServer::TImpl {
       unsigned long long declared = 0;
       const auto [end, ec] =
           std::from_chars(length.data(), length.data() + length.size(), declared);
-      if (owner.FLimits.KeepBody && !length.empty() && ec == std::errc() && end == length.data() + length.size() &&
-          declared > owner.FLimits.MaxBodyBytes) {
+      if (owner.FLimits.KeepBody && !length.empty() && ec == std::errc() &&
+          end == length.data() + length.size() && declared > owner.FLimits.MaxBodyBytes) {
         pending->Answered = true;
         return Queue(connection, self->TooLarge());
       }
@@ -147,7 +147,8 @@ struct THttpServer::TImpl {
     *state = nullptr;
   }
 
-  static void Connection(void *cls, MHD_Connection *, void **, MHD_ConnectionNotificationCode code) {
+  static void Connection(void *cls, MHD_Connection *, void **,
+                         MHD_ConnectionNotificationCode code) {
     auto *self = static_cast<TImpl *>(cls);
     if (code == MHD_CONNECTION_NOTIFY_STARTED)
       ++self->Connections;
@@ -161,7 +162,8 @@ struct THttpServer::TImpl {
     char text[512];
     std::vsnprintf(text, sizeof(text), format, args);
     std::string line(text);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+      line.pop_back();
     self->Owner->FLogger(line);
   }
 };
@@ -188,15 +190,12 @@ bool THttpServer::Start(const std::string &address, std::uint16_t port, std::err
   if (FLogger) flags |= MHD_USE_ERROR_LOG;
   const unsigned threads = std::max(1u, FLimits.Threads);
   impl->Daemon = MHD_start_daemon(
-      flags, 0, nullptr, nullptr, &TImpl::Access, impl.get(),
-      MHD_OPTION_EXTERNAL_LOGGER, &TImpl::Log, impl.get(),
-      MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(sock),
-      MHD_OPTION_CONNECTION_LIMIT, FLimits.MaxConnections,
-      MHD_OPTION_PER_IP_CONNECTION_LIMIT, FLimits.MaxPerAddress,
-      MHD_OPTION_CONNECTION_TIMEOUT, FLimits.IdleTimeoutSeconds,
-      MHD_OPTION_NOTIFY_COMPLETED, &TImpl::Completed, impl.get(),
-      MHD_OPTION_NOTIFY_CONNECTION, &TImpl::Connection, impl.get(),
-      MHD_OPTION_THREAD_POOL_SIZE, threads > 1 ? threads : 0u,
+      flags, 0, nullptr, nullptr, &TImpl::Access, impl.get(), MHD_OPTION_EXTERNAL_LOGGER,
+      &TImpl::Log, impl.get(), MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(sock),
+      MHD_OPTION_CONNECTION_LIMIT, FLimits.MaxConnections, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+      FLimits.MaxPerAddress, MHD_OPTION_CONNECTION_TIMEOUT, FLimits.IdleTimeoutSeconds,
+      MHD_OPTION_NOTIFY_COMPLETED, &TImpl::Completed, impl.get(), MHD_OPTION_NOTIFY_CONNECTION,
+      &TImpl::Connection, impl.get(), MHD_OPTION_THREAD_POOL_SIZE, threads > 1 ? threads : 0u,
       MHD_OPTION_END);
   if (!impl->Daemon) {
     CloseSocket(sock);

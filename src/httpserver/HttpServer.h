@@ -42,12 +42,12 @@ struct THttpResponse {
 };
 
 struct THttpServerLimits {
-  unsigned MaxConnections = 512;     // in total; more are closed at once
-  unsigned MaxPerAddress = 32;       // from one client address
-  unsigned IdleTimeoutSeconds = 10;  // a connection silent this long is closed
-  std::size_t MaxBodyBytes = 1 << 20;// a longer body gets 413 and is not read
-  bool KeepBody = true;              // false: bodies are read and dropped, never refused
-  unsigned Threads = 1;              // handler threads (each serves its share of connections)
+  unsigned MaxConnections = 512;      // in total; more are closed at once
+  unsigned MaxPerAddress = 32;        // from one client address
+  unsigned IdleTimeoutSeconds = 10;   // a connection silent this long is closed
+  std::size_t MaxBodyBytes = 1 << 20; // a longer body gets 413 and is not read
+  bool KeepBody = true;               // false: bodies are read and dropped, never refused
+  unsigned Threads = 1;               // handler threads (each serves its share of connections)
 };
 
 class THttpServer {

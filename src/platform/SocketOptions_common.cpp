@@ -37,8 +37,7 @@ TSocketHandle OpenListenSocket(const std::string &address, std::uint16_t port,
   if (inet_pton(AF_INET, address.c_str(), &v4.sin_addr) == 1)
     return BindAndListen(&v4, sizeof(v4), false, boundPort, error);
   if (inet_pton(AF_INET6, address.c_str(), &v6.sin6_addr) == 1)
-    return BindAndListen(&v6, sizeof(v6), IN6_IS_ADDR_UNSPECIFIED(&v6.sin6_addr), boundPort,
-                         error);
+    return BindAndListen(&v6, sizeof(v6), IN6_IS_ADDR_UNSPECIFIED(&v6.sin6_addr), boundPort, error);
   error = std::make_error_code(std::errc::invalid_argument);
   return kNoSocket;
 }

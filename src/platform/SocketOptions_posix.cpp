@@ -1,5 +1,5 @@
-#include "platform/SocketOptions.h"
 #include "platform/SocketBind.h"
+#include "platform/SocketOptions.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -43,9 +43,9 @@ TSocketHandle BindAndListen(const void *address, int length, bool dualStack,
     close(sock);
     return kNoSocket;
   }
-  boundPort = ntohs(bound.ss_family == AF_INET6
-                        ? reinterpret_cast<const sockaddr_in6 &>(bound).sin6_port
-                        : reinterpret_cast<const sockaddr_in &>(bound).sin_port);
+  boundPort =
+      ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6 &>(bound).sin6_port
+                                        : reinterpret_cast<const sockaddr_in &>(bound).sin_port);
   error.clear();
   return sock;
 }

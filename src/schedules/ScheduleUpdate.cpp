@@ -5,7 +5,8 @@
 #include "schedules/Schedules.h"
 
 QString Md5Upper(const QByteArray &data) {
-  return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex().toUpper());
+  return QString::fromLatin1(
+      QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex().toUpper());
 }
 
 bool HasValidStore(const TSchedules &store) {
@@ -37,9 +38,9 @@ bool UpdateSchedules(TSchedules &store, const QString &expectedDigest, const QSt
     // the timetable stored here is still whole; the store file stays as it is either way, so
     // the next start tries the published timetable again.
     return HasValidStore(store) &&
-           pilot.AskYesNo(QStringLiteral(
-               "Do you want to fly with the timetable stored on this computer?\r"
-               "It does not hold the airline's latest changes."));
+           pilot.AskYesNo(
+               QStringLiteral("Do you want to fly with the timetable stored on this computer?\r"
+                              "It does not hold the airline's latest changes."));
   }
   body.clear();
   store.DataDigest = expectedDigest;

@@ -32,11 +32,10 @@ QString CountText(int count, const char *singular, const char *plural) {
 }
 
 QString CountsText(const TTimetableCounts &c) {
-  return QStringList{CountText(c.Flights, "flight", "flights"),
-                     CountText(c.Airports, "airport", "airports"),
-                     CountText(c.AircraftTypes, "aircraft type", "aircraft types"),
-                     CountText(c.Categories, "category", "categories"),
-                     CountText(c.Hubs, "hub", "hubs")}
+  return QStringList{
+      CountText(c.Flights, "flight", "flights"), CountText(c.Airports, "airport", "airports"),
+      CountText(c.AircraftTypes, "aircraft type", "aircraft types"),
+      CountText(c.Categories, "category", "categories"), CountText(c.Hubs, "hub", "hubs")}
       .join(QStringLiteral(", "));
 }
 
@@ -103,8 +102,7 @@ TTimetableCheck CheckTimetableDocument(const QByteArray &document) {
                    .arg(Where(flights, r, p.Column), v[p.Column].toString()));
       else if (!(std::fabs(*value) <= p.Limit))
         refuse(QStringLiteral("%1: %2 is not a %3 (beyond -%4 to %4)")
-                   .arg(Where(flights, r, p.Column), v[p.Column].toString(),
-                        QLatin1String(p.What))
+                   .arg(Where(flights, r, p.Column), v[p.Column].toString(), QLatin1String(p.What))
                    .arg(p.Limit));
     }
   }

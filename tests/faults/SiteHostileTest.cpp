@@ -40,7 +40,8 @@ std::string ChangeBody(const std::string &id, const std::string &toIcao = "LOWW"
 std::string PirepBody(const std::string &number, const std::string &comment = "Nice") {
   return "action=pirep&pilotid=" + number +
          "&hub=KVRPRG&starttime=09:41&endtime=10:52&hours=1.2&flightnumber=1204"
-         "&vatsimflight=0&eventflight=0&version=3&comments=" + comment;
+         "&vatsimflight=0&eventflight=0&version=3&comments=" +
+         comment;
 }
 
 class SiteHostile : public ::testing::Test {
@@ -80,8 +81,8 @@ TEST_F(SiteHostile, CompressedAndOversizedBodiesAreRefusedUnread) {
   // A compressed body is refused, whatever it would unpack to; the reply quotes nothing of it.
   const std::string packed(500 * 1024, '\x1f');
   for (const char *encoding : {"gzip", "deflate", "br", "GZIP"}) {
-    const TRawReply reply = Post("127.0.0.1", kStatus, packed,
-                                 std::string("Content-Encoding: ") + encoding + "\r\n");
+    const TRawReply reply =
+        Post("127.0.0.1", kStatus, packed, std::string("Content-Encoding: ") + encoding + "\r\n");
     EXPECT_EQ(reply.Status, 415) << encoding;
     EXPECT_LT(reply.Bytes, 1024u) << encoding;
   }
@@ -100,7 +101,8 @@ TEST_F(SiteHostile, CompressedAndOversizedBodiesAreRefusedUnread) {
                           "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n"));
   const std::string chunk = "10000\r\n" + std::string(0x10000, 'a') + "\r\n";
   // Without a declared length the body is dropped as it comes and refused at its end.
-  for (int i = 0; i < 24; ++i) ASSERT_TRUE(SendAll(fd, chunk, 2000));
+  for (int i = 0; i < 24; ++i)
+    ASSERT_TRUE(SendAll(fd, chunk, 2000));
   ASSERT_TRUE(SendAll(fd, "0\r\n\r\n"));
   reply = ReadReply(fd, 5000);
   close(fd);
@@ -148,8 +150,8 @@ TEST_F(SiteHostile, FloodsOfLargeRequestsStayBounded) {
               20000);
   EXPECT_LT(QFile(site.db).size(), 16 * 1024 * 1024);
   // A page holds at most what was asked for.
-  const TRawReply page = Exchange("127.0.0.1", site.Port(),
-                                  RawRequest("GET", "/api/requests?limit=5", site.Port()));
+  const TRawReply page =
+      Exchange("127.0.0.1", site.Port(), RawRequest("GET", "/api/requests?limit=5", site.Port()));
   EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(page.Body)).array().size(), 5);
 }
 
@@ -231,9 +233,9 @@ TEST(SiteHostileProxy, OnlyATrustedProxyNamesTheClient) {
                     FormPost(path, port, body, std::string("X-Forwarded-For: ") + client + "\r\n"))
         .Body;
   };
-  EXPECT_EQ(post("127.0.0.5", kLogin, LoginBody("KVR0001", "demo"), "10.1.2.3, 127.0.0.9")
-                .substr(0, 2),
-            "1,");
+  EXPECT_EQ(
+      post("127.0.0.5", kLogin, LoginBody("KVR0001", "demo"), "10.1.2.3, 127.0.0.9").substr(0, 2),
+      "1,");
   EXPECT_EQ(post("127.0.0.5", kStatus, ChangeBody("KVR0001"), "127.0.0.9"), "1#change");
   EXPECT_EQ(post("127.0.0.5", kStatus, ChangeBody("KVR0001"), "127.0.0.10"),
             "0#change not logged in from this address");
@@ -271,9 +273,9 @@ TEST_F(SiteHostile, PilotsSharingANumberGetTheirOwnReports) {
             "409 0#pirep pilot number is ambiguous");
 
   QProcess add;
-  add.start(TSiteProcess::Program(), {QStringLiteral("--db"), site.db,
-                                      QStringLiteral("--add-pilot"), QStringLiteral("LDT0001"),
-                                      QStringLiteral("pw"), QStringLiteral("1")});
+  add.start(TSiteProcess::Program(),
+            {QStringLiteral("--db"), site.db, QStringLiteral("--add-pilot"),
+             QStringLiteral("LDT0001"), QStringLiteral("pw"), QStringLiteral("1")});
   ASSERT_TRUE(add.waitForFinished(20000));
   EXPECT_NE(add.exitCode(), 0);
   EXPECT_TRUE(add.readAllStandardError().contains("already has the pilot number 0001"));
@@ -285,12 +287,13 @@ TEST(SiteHostileIds, EveryLetterIsUpperCasedAsTheProgramDoes) {
   ASSERT_TRUE(site.Ok);
   const int port = site.Port();
   // Windows-1252 on the wire: é is E9, É is C9.
-  EXPECT_EQ(Exchange("", port, FormPost(kLogin, port, LoginBody("kvr%E901", "pw"))).Body.substr(0, 2),
-            "1,");
-  EXPECT_EQ(Exchange("", port,
-                     FormPost(kStatus, port, "action=insert&pilotid=KVR%C901&flightnumber=1"))
-                .Body,
-            "1#insert");
+  EXPECT_EQ(
+      Exchange("", port, FormPost(kLogin, port, LoginBody("kvr%E901", "pw"))).Body.substr(0, 2),
+      "1,");
+  EXPECT_EQ(
+      Exchange("", port, FormPost(kStatus, port, "action=insert&pilotid=KVR%C901&flightnumber=1"))
+          .Body,
+      "1#insert");
   EXPECT_EQ(Exchange("", port, FormPost(kStatus, port, PirepBody("%E901"))).Body, "1#pirep");
 }
 
@@ -307,7 +310,8 @@ TEST_F(SiteHostile, PasswordGuessingAndSplitPasswords) {
       << "fewer than three items: the program says the reply is invalid, not the password wrong";
   LogIn("127.0.0.1"); // other addresses are not held up
 
-  const TRawReply split = Post("127.0.0.1", kLogin, "version=1.5&pilot_id=KVR0001&password=my&s3cr3tPiece");
+  const TRawReply split =
+      Post("127.0.0.1", kLogin, "version=1.5&pilot_id=KVR0001&password=my&s3cr3tPiece");
   EXPECT_EQ(split.Status, 400);
   EXPECT_EQ(split.Body.find("s3cr3t"), std::string::npos) << split.Body;
   Post("127.0.0.1", kLogin, "version=1.5&pilot_id=KVR0001&password=my&s3cr3tKey=s3cr3tValue");

@@ -30,18 +30,24 @@ TEST(TimetableCheck, RefusesWhatWouldMisleadPilotsWithLineAndColumn) {
     QStringList flights;
     QString error;
   } cases[] = {
-      {"flight number twice", {Flight(1), Flight(2), Flight(1)},
+      {"flight number twice",
+       {Flight(1), Flight(2), Flight(1)},
        QStringLiteral("line 5, column 1 (\"flight_id\"): flight number 1 is used twice (first on "
                       "line 3)")},
-      {"undefined category", {Flight(1, "c2"), Flight(2, "C9")},
+      {"undefined category",
+       {Flight(1, "c2"), Flight(2, "C9")},
        QStringLiteral("line 4, column 15 (\"rank_cat\"): category \"C9\" is not defined in the "
                       "categories section")},
-      {"undefined hub", {Flight(1, "C1", "prague"), Flight(2, "C1", "Wien")},
+      {"undefined hub",
+       {Flight(1, "C1", "prague"), Flight(2, "C1", "Wien")},
        QStringLiteral("line 4, column 16 (\"hub\"): hub \"Wien\" is not defined in the hubs "
                       "section")},
-      {"latitude", {Flight(1), Flight(2, "C1", "Prague", "90.5")},
-       QStringLiteral("line 4, column 6 (\"from_lat\"): 90.5 is not a latitude (beyond -90 to 90)")},
-      {"longitude", {Flight(1, "C1", "Prague", "-90", "-180.01")},
+      {"latitude",
+       {Flight(1), Flight(2, "C1", "Prague", "90.5")},
+       QStringLiteral(
+           "line 4, column 6 (\"from_lat\"): 90.5 is not a latitude (beyond -90 to 90)")},
+      {"longitude",
+       {Flight(1, "C1", "Prague", "-90", "-180.01")},
        QStringLiteral("line 3, column 7 (\"from_long\"): -180.01 is not a longitude (beyond -180 "
                       "to 180)")},
       {"not a number where the program does not look",
@@ -110,7 +116,8 @@ TEST(SchedulesTool, HelpCheckAndDump) {
   const QString good = write("good.csv", Document({tricky}));
   const TRun check = RunTool({QStringLiteral("check"), good});
   EXPECT_EQ(check.Exit, 0) << check.Err.toStdString();
-  EXPECT_EQ(check.Out, QStringLiteral("1 flight, 2 airports, 1 aircraft type, 2 categories, 1 hub\n"));
+  EXPECT_EQ(check.Out,
+            QStringLiteral("1 flight, 2 airports, 1 aircraft type, 2 categories, 1 hub\n"));
 
   const QString store = dir.filePath(QStringLiteral("store.dat"));
   ASSERT_EQ(RunTool({QStringLiteral("import"), good, store}).Exit, 0);

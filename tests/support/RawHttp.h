@@ -124,8 +124,9 @@ inline TRawReply Exchange(const std::string &local, int port, const std::string 
 inline std::string RawRequest(const std::string &method, const std::string &path, int port,
                               const std::string &body = {}, const std::string &headers = {},
                               bool withLength = true) {
-  std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                        std::to_string(port) + "\r\nConnection: close\r\n" + headers;
+  std::string request = method + " " + path +
+                        " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                        "\r\nConnection: close\r\n" + headers;
   if (withLength && (!body.empty() || method == "POST"))
     request += "Content-Length: " + std::to_string(body.size()) + "\r\n";
   return request + "\r\n" + body;
@@ -142,8 +143,7 @@ inline std::string FormPost(const std::string &path, int port, const std::string
 // 127.0.<block>.1, .2, ... with perAddress connections each.
 class THeldConnections {
 public:
-  THeldConnections(int port, int idle, int trickling, int perAddress, int block = 1)
-      : FPort(port) {
+  THeldConnections(int port, int idle, int trickling, int perAddress, int block = 1) : FPort(port) {
     int index = 0;
     const auto next = [&] {
       const int address = index++ / perAddress;
@@ -165,7 +165,8 @@ public:
     static const std::string head = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
     const char byte = FSent < head.size() ? head[FSent] : 'a';
     ++FSent;
-    for (int fd : FTrickling) send(fd, &byte, 1, MSG_NOSIGNAL);
+    for (int fd : FTrickling)
+      send(fd, &byte, 1, MSG_NOSIGNAL);
   }
   // How many held connections the server has closed so far (a read returns end of file).
   int ClosedByServer() const {
@@ -182,7 +183,8 @@ public:
   int Trickling() const { return static_cast<int>(FTrickling.size()); }
   void CloseAll() {
     for (auto *list : {&FIdle, &FTrickling}) {
-      for (int fd : *list) close(fd);
+      for (int fd : *list)
+        close(fd);
       list->clear();
     }
   }

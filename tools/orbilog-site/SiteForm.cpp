@@ -25,7 +25,8 @@ std::string CutText(const std::string &text, std::size_t bytes) {
   if (text.size() <= bytes) return text;
   std::size_t end = bytes;
   // Back to the start of a UTF-8 character (continuation bytes are 10xxxxxx).
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+    --end;
   return text.substr(0, end) + "...";
 }
 
@@ -63,9 +64,8 @@ std::string BoundedPairsJson(const TSitePairs &pairs) {
   const std::size_t budget = kLoggedEntryBytes - 48;
   std::size_t written = 0;
   for (const auto &[key, value] : pairs) {
-    const std::string item = std::string(written ? "," : "") + "[" +
-                             JsonString(CutText(key, 256)) + "," +
-                             JsonString(CutText(value, kLoggedValueBytes)) + "]";
+    const std::string item = std::string(written ? "," : "") + "[" + JsonString(CutText(key, 256)) +
+                             "," + JsonString(CutText(value, kLoggedValueBytes)) + "]";
     if (json.size() + item.size() > budget) break;
     json += item;
     ++written;

@@ -124,7 +124,8 @@ QJsonArray RowsJson(const std::vector<TSiteRow> &rows) {
 }
 
 std::string Lower(std::string text) {
-  for (char &c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char &c : text)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
 
@@ -179,8 +180,8 @@ bool TPublishedTimetable::Load(std::string &error) {
     return false;
   }
   m_document = document;
-  m_digest = QCryptographicHash::hash(document, QCryptographicHash::Md5).toHex().toUpper()
-                 .toStdString();
+  m_digest =
+      QCryptographicHash::hash(document, QCryptographicHash::Md5).toHex().toUpper().toStdString();
   m_reported = false;
   return true;
 }
@@ -191,17 +192,17 @@ void TPublishedTimetable::Current(QByteArray &document, std::string &digest,
   bool changed = false;
   {
     std::lock_guard lock(m_mutex);
-    changed = info.exists() && (info.size() != m_size ||
-                                info.lastModified().toMSecsSinceEpoch() != m_modified);
+    changed = info.exists() &&
+              (info.size() != m_size || info.lastModified().toMSecsSinceEpoch() != m_modified);
   }
   if (changed) {
     std::string error;
     if (!Load(error)) {
       std::lock_guard lock(m_mutex);
       if (!m_reported && log)
-        log(error + (m_digest.empty() ? std::string()
-                                      : "\n  (still publishing the version before, " + m_digest +
-                                            ")"));
+        log(error + (m_digest.empty()
+                         ? std::string()
+                         : "\n  (still publishing the version before, " + m_digest + ")"));
       m_reported = true;
     } else if (log) {
       log("publishing the timetable " + m_path + " (" + m_digest + ")");
@@ -265,10 +266,10 @@ bool TSiteServer::LoginsLimited(const std::string &address, int &waitSeconds) {
     return false;
   }
   if (static_cast<int>(times.size()) < m_config.FailedLoginsPerMinute) return false;
-  waitSeconds = static_cast<int>(
-      std::chrono::duration_cast<std::chrono::seconds>(times.front() + std::chrono::minutes(1) -
-                                                       now)
-          .count()) + 1;
+  waitSeconds = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(
+                                     times.front() + std::chrono::minutes(1) - now)
+                                     .count()) +
+                1;
   return true;
 }
 
@@ -331,9 +332,9 @@ TSiteReply TSiteServer::HandleLogin(const std::string &body, const std::string &
   std::string digest;
   m_timetable.Current(document, digest, m_log);
   if (digest.empty())
-    return Logged(kLoginEndpoint, logged, address,
-                  Refused(500, "Error: the timetable document cannot be read\n",
-                          "no timetable to publish"));
+    return Logged(
+        kLoginEndpoint, logged, address,
+        Refused(500, "Error: the timetable document cannot be read\n", "no timetable to publish"));
   if (!m_store.RememberAddress(pilot->PilotID, address))
     return Logged(kLoginEndpoint, logged, address,
                   Refused(500, "Error: the site cannot store the login\n", "storage error"));
@@ -345,7 +346,8 @@ TSiteReply TSiteServer::HandleLogin(const std::string &body, const std::string &
 TSiteReply TSiteServer::HandleStatus(const std::string &body, const std::string &address) {
   TSitePairs pairs;
   std::string error;
-  if (!DecodeFormBody(body, pairs, error)) return Logged(kStatusEndpoint, {}, address, Error(error));
+  if (!DecodeFormBody(body, pairs, error))
+    return Logged(kStatusEndpoint, {}, address, Error(error));
   const std::string action = Value(pairs, "action");
   const std::string pilotID = Value(pairs, "pilotid");
   const auto storageError = [&] {
@@ -416,7 +418,8 @@ TSiteReply TSiteServer::HandleStatus(const std::string &body, const std::string 
                     Refused(200, "0#pirep unknown pilot number", "unknown pilot number"));
     std::vector<TSitePilot> here;
     for (const TSitePilot &p : numbered)
-      if (m_store.AddressKnown(p.PilotID, address, m_config.AddressWindowSeconds)) here.push_back(p);
+      if (m_store.AddressKnown(p.PilotID, address, m_config.AddressWindowSeconds))
+        here.push_back(p);
     if (here.empty())
       return Logged(kStatusEndpoint, pairs, address,
                     Refused(403, "0#pirep not logged in from this address",
@@ -473,8 +476,10 @@ TSiteReply TSiteServer::HandleRequestsLog(const THttpRequest &request) {
     object.insert(QStringLiteral("address"), QString::fromStdString(row.at(5).second));
     array.append(object);
   }
-  return {200, QJsonDocument(array).toJson(QJsonDocument::Indented).toStdString(),
-          "application/json", {}};
+  return {200,
+          QJsonDocument(array).toJson(QJsonDocument::Indented).toStdString(),
+          "application/json",
+          {}};
 }
 
 TSiteReply TSiteServer::HandleState(const THttpRequest &request) {
@@ -484,8 +489,10 @@ TSiteReply TSiteServer::HandleState(const THttpRequest &request) {
   QJsonObject object;
   object.insert(QStringLiteral("live_flights"), RowsJson(m_store.LiveFlights()));
   object.insert(QStringLiteral("reports"), RowsJson(m_store.Reports(after, limit)));
-  return {200, QJsonDocument(object).toJson(QJsonDocument::Indented).toStdString(),
-          "application/json", {}};
+  return {200,
+          QJsonDocument(object).toJson(QJsonDocument::Indented).toStdString(),
+          "application/json",
+          {}};
 }
 
 bool TSiteServer::HostAccepted(const std::string &host) const {
@@ -498,7 +505,8 @@ bool TSiteServer::HostAccepted(const std::string &host) const {
 std::string TSiteServer::ApiRefusal(const THttpRequest &request) const {
   const std::string authorization = request.Header("Authorization");
   const std::string prefix = "Bearer ";
-  if (!m_config.ApiToken.empty() && authorization.size() == prefix.size() + m_config.ApiToken.size() &&
+  if (!m_config.ApiToken.empty() &&
+      authorization.size() == prefix.size() + m_config.ApiToken.size() &&
       authorization.compare(0, prefix.size(), prefix) == 0 &&
       sodium_memcmp(authorization.data() + prefix.size(), m_config.ApiToken.data(),
                     m_config.ApiToken.size()) == 0)
@@ -512,7 +520,8 @@ TSiteReply TSiteServer::Handle(const THttpRequest &request) {
   // A name the site was not given in Host: a page that DNS-rebound its own name to this
   // address. HTTP/1.0 clients may send no Host at all.
   if (request.HasHeader("Host") && !HostAccepted(request.Header("Host")))
-    return Refused(421, "Error 421: this site does not serve " + Quote(request.Header("Host")) + "\n",
+    return Refused(421,
+                   "Error 421: this site does not serve " + Quote(request.Header("Host")) + "\n",
                    "Host " + Quote(request.Header("Host")) + " not served");
   const bool isPost = request.Method == "POST";
   const bool isGet = request.Method == "GET" || request.Method == "HEAD";
@@ -561,7 +570,8 @@ THttpResponse TSiteServer::Answer(const THttpRequest &connected) {
       connected.HasHeader("X-Forwarded-For")) {
     // The proxy appends the address that connected to it; earlier entries are the client's word.
     const std::string chain = connected.Header("X-Forwarded-For");
-    std::string last = chain.substr(chain.rfind(',') == std::string::npos ? 0 : chain.rfind(',') + 1);
+    std::string last =
+        chain.substr(chain.rfind(',') == std::string::npos ? 0 : chain.rfind(',') + 1);
     last.erase(0, last.find_first_not_of(' '));
     last.erase(last.find_last_not_of(' ') + 1);
     forwarded = connected;

@@ -33,7 +33,7 @@ struct TSiteConfig {
   std::string TimetablePath;                       // served byte for byte; its MD5 goes into logins
   std::string MinimumVersion = "0003000000000000"; // lowest program version accepted
   std::string LatestVersion = "0003000000010002";  // newest program version offered
-  int AddressWindowSeconds = 12 * 3600; // since the last login or accepted write from an address
+  int AddressWindowSeconds = 12 * 3600;   // since the last login or accepted write from an address
   int DuplicateWindowSeconds = 24 * 3600; // identical reports within it are stored once
   int FailedLoginsPerMinute = 10;         // per address; more are answered 429 for a while
   int LogEntries = 5000;                  // request-log entries kept

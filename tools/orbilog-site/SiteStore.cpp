@@ -206,7 +206,8 @@ bool TSiteStore::RestoreRemovedFile() {
   };
   if (!FileMissing(m_path))
     // Replaced by another file (an operator's restore, say): that file is not overwritten.
-    return fail("the database file " + m_path + " was replaced while the site ran; restart the site");
+    return fail("the database file " + m_path +
+                " was replaced while the site ran; restart the site");
   // Copied beside the path first: the removed file's write-ahead log is still in the folder under
   // the path's name and must not be read into a new file there.
   const std::string copy = m_path + ".restoring";

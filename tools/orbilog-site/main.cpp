@@ -69,7 +69,8 @@ public:
     const auto now = std::chrono::steady_clock::now();
     if (now - m_windowStart >= std::chrono::seconds(1)) {
       if (m_dropped)
-        std::cerr << "orbilog-site: (" << m_dropped << " more lines in the last second not shown)\n";
+        std::cerr << "orbilog-site: (" << m_dropped
+                  << " more lines in the last second not shown)\n";
       m_windowStart = now;
       m_lines = 0;
       m_dropped = 0;
@@ -176,12 +177,11 @@ int Serve(TSiteStore &store, TSiteConfig config, const std::string &bind, int po
 
   const THttpServerLimits limits = TSiteServer::Limits();
   RaiseDescriptorLimit(limits.MaxConnections + 256);
-  THttpServer server([&site](const THttpRequest &request) { return site.Answer(request); },
-                     limits, std::ref(log));
+  THttpServer server([&site](const THttpRequest &request) { return site.Answer(request); }, limits,
+                     std::ref(log));
   std::error_code bindError;
   if (!server.Start(bind, static_cast<std::uint16_t>(port), bindError))
-    return Fail("cannot bind to " + bind + ":" + std::to_string(port) + ": " +
-                bindError.message());
+    return Fail("cannot bind to " + bind + ":" + std::to_string(port) + ": " + bindError.message());
   port = server.Port();
   if (!portFile.empty() && !WritePortFile(portFile, port)) return Fail("cannot write " + portFile);
   const std::string host = bind.find(':') != std::string::npos ? "[" + bind + "]" : bind;
@@ -189,8 +189,7 @@ int Serve(TSiteStore &store, TSiteConfig config, const std::string &bind, int po
   log("started, listening on http://" + host + ":" + std::to_string(port) + "/");
   std::cout << "orbilog-site listening on http://" << host << ":" << port << "/" << std::endl;
   if (missing)
-    log("warning: timetable " + timetablePath +
-        " not found; logins fail until it exists");
+    log("warning: timetable " + timetablePath + " not found; logins fail until it exists");
 
   int signal = 0;
   sigwait(&stopSignals, &signal);
