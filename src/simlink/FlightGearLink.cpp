@@ -205,8 +205,7 @@ void TFlightGearLink::Pump(bool checkSilence) {
       return;
     }
   }
-  if (checkSilence && Clock::now() - LastDatagram > std::chrono::milliseconds(LostAfterMs))
-    Drop();
+  if (checkSilence && Clock::now() - LastDatagram > std::chrono::milliseconds(LostAfterMs)) Drop();
 }
 
 void TFlightGearLink::TakeDatagram(const TFlightGearSample &sample) {

@@ -94,8 +94,8 @@ void EncodeFuel(const TFlightGearSample &s, TMemoryLink &image) {
   // quantity in the first tank, whose capacity is the next whole gallon: the reader's product of
   // level, capacity and weight then gives back the pounds FlightGear reports.
   const double density = s.FuelGal > 0.01 ? s.FuelLbs / s.FuelGal : 6.0;
-  const auto weight = static_cast<std::int16_t>(
-      std::clamp<long>(std::lround(density * 256.0), 1, 32767));
+  const auto weight =
+      static_cast<std::int16_t>(std::clamp<long>(std::lround(density * 256.0), 1, 32767));
   const long double gallons =
       std::clamp(static_cast<long double>(s.FuelLbs) / (weight / 256.0L), 0.0L, 2.0e9L);
   const auto capacity = static_cast<std::int32_t>(std::max(1.0L, std::ceil(gallons)));
@@ -110,8 +110,8 @@ void EncodeFuel(const TFlightGearSample &s, TMemoryLink &image) {
 
 } // namespace
 
-void EncodeFlightGearSample(const TFlightGearSample &s, TFlightGearAircraft aircraft,
-                            bool onGround, double touchdownFps, TMemoryLink &image) {
+void EncodeFlightGearSample(const TFlightGearSample &s, TFlightGearAircraft aircraft, bool onGround,
+                            double touchdownFps, TMemoryLink &image) {
   const bool c172p = aircraft == TFlightGearAircraft::C172p;
   const double brake = c172p ? s.C172pBrakeParking : s.BrakeParking;
   const bool engine1 = c172p ? s.C172pEngineRunning : s.Engine0Running;
@@ -135,8 +135,8 @@ void EncodeFlightGearSample(const TFlightGearSample &s, TFlightGearAircraft airc
   image.SetInt32(fso::GroundSpeed, EncodeGroundSpeed(s.GroundSpeedKt));
   image.SetInt64(fso::Latitude, EncodeLatitude(s.LatitudeDeg));
   image.SetInt64(fso::Longitude, EncodeLongitude(s.LongitudeDeg));
-  image.SetInt16(fso::SimRate,
-                 static_cast<std::int16_t>(std::clamp<long>(std::lround(s.SpeedUp * 256.0), 0, 32767)));
+  image.SetInt16(fso::SimRate, static_cast<std::int16_t>(
+                                   std::clamp<long>(std::lround(s.SpeedUp * 256.0), 0, 32767)));
 }
 
 void TTouchdownTracker::Feed(const TFlightGearSample &sample) {
@@ -146,8 +146,8 @@ void TTouchdownTracker::Feed(const TFlightGearSample &sample) {
     // The first datagram with a wheel on the ground. FlightGear's gear springs may already have
     // slowed or turned the descent within that frame, so the frame before counts too: the wheels
     // met the ground with the faster descent of the two.
-    Touchdown = HaveAirborne ? std::min(LastAirborneFps, sample.VerticalSpeedFps)
-                             : sample.VerticalSpeedFps;
+    Touchdown =
+        HaveAirborne ? std::min(LastAirborneFps, sample.VerticalSpeedFps) : sample.VerticalSpeedFps;
     Armed = false;
   }
   HaveAirborne = !ground;
@@ -167,8 +167,8 @@ bool TTouchdownTracker::TakeGroundContact() {
   // counts for about a polling cycle of FlightGear's time: one long before (the gear settling
   // after take-off, while nothing asked about the ground) is history, not a touch.
   const double memory = ContactMemorySec * std::max(1.0, SpeedUp);
-  const bool contact = FedSinceTake ? ContactSinceTake && LatestSec - LastContactSec <= memory
-                                    : LastOnGround;
+  const bool contact =
+      FedSinceTake ? ContactSinceTake && LatestSec - LastContactSec <= memory : LastOnGround;
   ContactSinceTake = FedSinceTake = false;
   return contact;
 }

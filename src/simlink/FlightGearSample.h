@@ -14,7 +14,7 @@
 
 // One datagram: the property values of one FlightGear frame.
 struct TFlightGearSample {
-  double ElapsedSec = 0.0; // /sim/time/elapsed-sec: simulated seconds since start-up
+  double ElapsedSec = 0.0;     // /sim/time/elapsed-sec: simulated seconds since start-up
   bool FdmInitialized = false; // false while FlightGear starts: the other values mean nothing yet
   bool Crashed = false;
   int UtcHour = 0, UtcMinute = 0, UtcSecond = 0;
@@ -27,9 +27,9 @@ struct TFlightGearSample {
   double LatitudeDeg = 0.0, LongitudeDeg = 0.0, AltitudeFt = 0.0, AltitudeAglFt = 0.0;
   double HeadingDeg = 0.0, VariationDeg = 0.0; // true heading; variation east positive
   bool Engine0Running = false, Engine1Running = false;
-  bool C172pEngineRunning = false; // /engines/active-engine/running
-  double BrakeParking = 0.0;       // /controls/gear/brake-parking
-  double C172pBrakeParking = 0.0;  // /sim/model/c172p/brake-parking
+  bool C172pEngineRunning = false;     // /engines/active-engine/running
+  double BrakeParking = 0.0;           // /controls/gear/brake-parking
+  double C172pBrakeParking = 0.0;      // /sim/model/c172p/brake-parking
   double FuelLbs = 0.0, FuelGal = 0.0; // totals over every tank
 
   bool OnGround() const { return Wow[0] || Wow[1] || Wow[2]; }
@@ -82,7 +82,7 @@ public:
   bool TakeGroundContact();
 
 private:
-  bool Armed = false; // airborne above RearmHeightFt since the last touchdown
+  bool Armed = false;        // airborne above RearmHeightFt since the last touchdown
   bool HaveAirborne = false; // the previous datagram was airborne
   double LastAirborneFps = 0.0;
   bool LastOnGround = false;

@@ -166,7 +166,8 @@ std::int32_t EncodeTouchdownVS(double feetPerMinute) {
 }
 
 std::int64_t EncodeLatitude(double degrees) {
-  return ClampToInt64(RoundHalfEven(static_cast<long double>(degrees) * 42957189152768000.0L / 90.0L));
+  return ClampToInt64(
+      RoundHalfEven(static_cast<long double>(degrees) * 42957189152768000.0L / 90.0L));
 }
 
 std::int64_t EncodeLongitude(double degrees) {

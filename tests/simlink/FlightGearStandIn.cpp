@@ -163,11 +163,13 @@ std::string TFlightGearStandIn::Apply(const std::string &datagram) {
   if (f.size() != 30) return datagram;
   std::lock_guard<std::mutex> guard(Lock);
   if (Properties.count("/sim/speed-up")) f[9] = Properties["/sim/speed-up"];
-  if (Properties.count("/sim/freeze/master")) f[10] = Properties["/sim/freeze/master"] == "true" ? "1" : "0";
+  if (Properties.count("/sim/freeze/master"))
+    f[10] = Properties["/sim/freeze/master"] == "true" ? "1" : "0";
   if (Properties.count("/sim/time/warp")) {
     const double warp = Number(Properties["/sim/time/warp"]);
     const long delta = std::lround(warp - Number(f[8]));
-    const long utc = (std::stol(f[4]) * 3600 + std::stol(f[5]) * 60 + std::stol(f[6]) + delta) % 86400;
+    const long utc =
+        (std::stol(f[4]) * 3600 + std::stol(f[5]) * 60 + std::stol(f[6]) + delta) % 86400;
     const long u = (utc + 86400) % 86400;
     const long local = ((std::stol(f[7]) + delta) % 86400 + 86400) % 86400;
     f[4] = std::to_string(u / 3600);

@@ -18,7 +18,8 @@
 
 namespace {
 
-const char *const kCapture = ORBILOG_SOURCE_DIR "/tests/simlink/FlightGearCircuit/bikf-circuit.datagrams";
+const char *const kCapture =
+    ORBILOG_SOURCE_DIR "/tests/simlink/FlightGearCircuit/bikf-circuit.datagrams";
 
 // The simulator's time of day as hh:mm:ss, as the stage messages show it without a formatter.
 std::string Hms(TDateTime t) {
@@ -89,7 +90,8 @@ struct TReplay {
 };
 
 // A real datagram of the capture with some values changed.
-std::string Datagram(const TFlightGearSample &base, const std::function<void(TFlightGearSample &)> &change) {
+std::string Datagram(const TFlightGearSample &base,
+                     const std::function<void(TFlightGearSample &)> &change) {
   TFlightGearSample s = base;
   change(s);
   char text[1024];
@@ -164,10 +166,13 @@ TEST(FlightGearBridge, FliesTheCapturedCircuit) {
 
   // Each stage point within a polling cycle of FlightGear's own moment (clocks in whole seconds).
   const std::pair<const TStagePointData *, TFlightGearSample *> stages[] = {
-      {&b.Data.StageOut, &*out}, {&b.Data.StageOff, &*off}, {&b.Data.StageOn, &*on},
+      {&b.Data.StageOut, &*out},
+      {&b.Data.StageOff, &*off},
+      {&b.Data.StageOn, &*on},
       {&b.Data.StageIn, &*in}};
   for (const auto &[stage, truth] : stages) {
-    EXPECT_LE(std::abs(SecondsBetween(UtcOf(*truth), stage->ZuluTime)), 1.0 + TReplay::SecondsPerCycle)
+    EXPECT_LE(std::abs(SecondsBetween(UtcOf(*truth), stage->ZuluTime)),
+              1.0 + TReplay::SecondsPerCycle)
         << Hms(stage->ZuluTime) << " vs " << Hms(UtcOf(*truth));
     EXPECT_EQ(stage->LocalTime, stage->ZuluTime); // Iceland: local time is UTC
     EXPECT_NEAR(stage->Fuel, truth->FuelLbs * 0.4536, 1.0);
@@ -180,13 +185,14 @@ TEST(FlightGearBridge, FliesTheCapturedCircuit) {
 
   // The four stage messages reached FlightGear's screen, with the stage times.
   const std::vector<std::string> shown = b.Fg.CommandsStartingWith("set /sim/screen/yellow ");
-  EXPECT_EQ(shown, (std::vector<std::string>{
-                       "set /sim/screen/yellow ORBILOG: Actual departure time (off block): " +
-                           Hms(b.Data.StageOut.LocalTime),
-                       "set /sim/screen/yellow ORBILOG: Take off time: " + Hms(b.Data.StageOff.LocalTime),
-                       "set /sim/screen/yellow ORBILOG: Landing time: " + Hms(b.Data.StageOn.LocalTime),
-                       "set /sim/screen/yellow ORBILOG: Actual arrival time (on block): " +
-                           Hms(b.Data.StageIn.LocalTime)}));
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{
+                "set /sim/screen/yellow ORBILOG: Actual departure time (off block): " +
+                    Hms(b.Data.StageOut.LocalTime),
+                "set /sim/screen/yellow ORBILOG: Take off time: " + Hms(b.Data.StageOff.LocalTime),
+                "set /sim/screen/yellow ORBILOG: Landing time: " + Hms(b.Data.StageOn.LocalTime),
+                "set /sim/screen/yellow ORBILOG: Actual arrival time (on block): " +
+                    Hms(b.Data.StageIn.LocalTime)}));
   // Position and heading of the last datagram: back on runway 28 at BIKF.
   const TFlightGearSample last = *r.Sample(r.Flight.Datagrams.size() - 1);
   EXPECT_NEAR(b.Data.Latitude, last.LatitudeDeg, 1e-6);
@@ -225,7 +231,7 @@ TEST(FlightGearBridge, ReadersSeeEveryDatagramBetweenCycles) {
   b.Send(air(3, 2));
   EXPECT_TRUE(read.ReadOnGround()) << "a touch shorter than a polling cycle was missed";
   EXPECT_NEAR(read.ReadTouchdownVS(), -6.5 * 60, 1.0);
-  b.Send(air(20, -1)); // a bounce of 20 ft does not make a new landing
+  b.Send(air(20, -1));               // a bounce of 20 ft does not make a new landing
   EXPECT_FALSE(read.ReadOnGround()); // the bounce, seen on its own
   // The second contact of the bounce does not replace the touchdown.
   b.Send(touch(-2.0));
@@ -324,7 +330,9 @@ TEST(FlightGearBridge, EncodesFlightGearValuesAsTheSimulatorsDo) {
   }
   // ApplySimTime reads the offset the clock gives.
   TBridge b;
-  b.Send(Datagram(parked, [](TFlightGearSample &s) { s.LocalDaySeconds = s.UtcHour * 3600 + s.UtcMinute * 60 + s.UtcSecond + 3600; }));
+  b.Send(Datagram(parked, [](TFlightGearSample &s) {
+    s.LocalDaySeconds = s.UtcHour * 3600 + s.UtcMinute * 60 + s.UtcSecond + 3600;
+  }));
   ASSERT_TRUE(b.Link->IpcOpen(0));
   std::uint8_t raw[2] = {};
   ASSERT_TRUE(b.Link->IpcRead(fso::LocalOffset, 2, raw) && b.Link->IpcProcess());
@@ -343,8 +351,8 @@ TEST(FlightGearBridge, IgnoresDatagramsOfAnotherLayout) {
   };
   const std::string bad[] = {
       "",
-      with(0, "orbilog2"), // another version of the layout
-      good + ",1",         // one field too many
+      with(0, "orbilog2"),             // another version of the layout
+      good + ",1",                     // one field too many
       good.substr(0, good.rfind(',')), // one too few
       with(1, "nan"),
       with(2, "2"), // a flag that is not 0 or 1
@@ -380,8 +388,9 @@ TEST(FlightGearBridge, CommandsBecomePropertyServerCommands) {
   b.Cycle();
   ASSERT_TRUE(b.Fg.WaitForCommand("set /sim/freeze/clock", std::chrono::seconds(5)));
   ASSERT_TRUE(b.Fg.WaitForCommand("set /sim/speed-up", std::chrono::seconds(5)));
-  EXPECT_EQ(b.Fg.CommandsStartingWith("set /sim/freeze/"),
-            (std::vector<std::string>{"set /sim/freeze/master true", "set /sim/freeze/clock true"}));
+  EXPECT_EQ(
+      b.Fg.CommandsStartingWith("set /sim/freeze/"),
+      (std::vector<std::string>{"set /sim/freeze/master true", "set /sim/freeze/clock true"}));
   EXPECT_EQ(b.Fg.CommandsStartingWith("set /sim/speed-up"),
             std::vector<std::string>{"set /sim/speed-up 4"});
   // FlightGear now runs at 4x: the cap writes nothing more.
@@ -409,8 +418,9 @@ TEST(FlightGearBridge, CommandsBecomePropertyServerCommands) {
   ASSERT_TRUE(ShowSimMessage(*b.Link, std::string(200, 'x')));
   ASSERT_TRUE(b.Fg.WaitForCommand("set /sim/screen/yellow x", std::chrono::seconds(5)));
   EXPECT_EQ(b.Fg.Commands(),
-            (std::vector<std::string>{"set /sim/screen/yellow ORBILOG: Z\xC3\xBCrich  set /sim/crashed true",
-                                      "set /sim/screen/yellow " + std::string(127, 'x')}));
+            (std::vector<std::string>{
+                "set /sim/screen/yellow ORBILOG: Z\xC3\xBCrich  set /sim/crashed true",
+                "set /sim/screen/yellow " + std::string(127, 'x')}));
 }
 
 TEST(FlightGearBridge, LostAndReturningFlightGear) {
@@ -456,7 +466,8 @@ TEST(FlightGearBridge, NotRunningMeansNotConnectedAndRetried) {
   TFlightGearEndpoints where;
   where.DataPort = FreeUdpPort();
   where.CommandPort = commandPort;
-  std::shared_ptr<TFSThread> thread = TFSThread::Create(std::make_unique<TFlightGearLink>(where), {});
+  std::shared_ptr<TFSThread> thread =
+      TFSThread::Create(std::make_unique<TFlightGearLink>(where), {});
   ASSERT_TRUE(thread->Start());
   TFlightData data;
   std::this_thread::sleep_for(std::chrono::milliseconds(1200));
