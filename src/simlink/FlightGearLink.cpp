@@ -105,7 +105,13 @@ bool TFlightGearLink::Listen() {
 }
 
 bool TFlightGearLink::IpcOpen(int simulator) {
-  if (IsOpen() || !Listen() || !Connect()) return false;
+  if (IsOpen() || !Listen()) return false;
+  // The property server is asked only once FlightGear's flight model sends: while FlightGear
+  // loads, its server accepts connections but answers nothing for tens of seconds.
+  Pump(false);
+  if (!HaveSample || Clock::now() - LastDatagram > std::chrono::milliseconds(AnswerTimeoutMs))
+    return false;
+  if (!Connect()) return false;
   return TMemoryLink::IpcOpen(simulator);
 }
 
@@ -185,10 +191,15 @@ void TFlightGearLink::Pump(bool checkSilence) {
   std::error_code ec;
   std::array<char, 2048> buffer{};
   udp::endpoint sender;
+  int errors = 0;
   while (n.Data.is_open()) {
     const std::size_t size = n.Data.receive_from(asio::buffer(buffer), sender, 0, ec);
     if (ec == asio::error::would_block || ec == asio::error::try_again) break;
-    if (ec) continue; // e.g. a port-unreachable report on some systems: the next one counts
+    // A port-unreachable report (Windows) is worth skipping; a socket that keeps failing is not.
+    if (ec) {
+      if (++errors > 16) break;
+      continue;
+    }
     if (sender.address() != n.Peer) continue;
     auto sample = ParseFlightGearSample(std::string_view(buffer.data(), size));
     if (!sample || !sample->FdmInitialized) continue;

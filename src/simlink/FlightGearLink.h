@@ -9,10 +9,11 @@
 // contact. Writing: pause, simulation rate, clock and on-screen messages become "set" commands
 // on FlightGear's property server (TCP, data mode).
 //
-// Connection: IpcOpen succeeds once the property server answers and a datagram with an
-// initialised flight model has come. When the property server closes or the datagrams stop for
-// LostAfterMs, every read and write fails as on a lost link; the bridge reconnects by itself as
-// soon as FlightGear sends again, without a new IpcOpen.
+// Connection: IpcOpen succeeds once a datagram with an initialised flight model has come and then
+// the property server answers (a loading FlightGear accepts connections but answers nothing).
+// When the property server closes or the datagrams stop for LostAfterMs, every read and write
+// fails as on a lost link; the bridge reconnects by itself as soon as FlightGear sends again,
+// without a new IpcOpen.
 //
 // Owned by the polling thread (TFSThread) and used on that thread only, like every provider.
 

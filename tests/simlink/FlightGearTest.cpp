@@ -127,6 +127,7 @@ TEST(FlightGearBridge, FliesTheCapturedCircuit) {
   r.Step(b);
   ASSERT_FALSE(r.Sample(0)->FdmInitialized);
   EXPECT_FALSE(b.Thread->Connect());
+  EXPECT_EQ(b.Fg.ConnectionsAccepted(), 0); // a loading FlightGear's property server is left alone
   auto initialised = [&] { return r.Next > 0 && r.Sample(r.Next - 1)->FdmInitialized; };
   while (!initialised()) {
     ASSERT_FALSE(r.Done());
