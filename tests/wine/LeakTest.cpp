@@ -46,14 +46,12 @@ bool ThreadLifetime(bool connects) {
 
 // Threads end a moment after their body reports the end; counts are compared once they have.
 TProcessResources Settled(const TProcessResources &baseline) {
-  TProcessResources now;
   WaitUntil(
       [&] {
-        now = CountResources();
-        return now.Threads <= baseline.Threads && now.Handles.size() <= baseline.Handles.size();
+        return CountThreads() <= baseline.Threads && CountHandles() <= baseline.Handles.size();
       },
       10s);
-  return now;
+  return CountResources();
 }
 
 } // namespace
@@ -93,10 +91,11 @@ TEST(Leaks, ThreadLifetimesLeaveNothingBehind) {
   TResponderProcess sim({"--set", "0x0366", "2", "1"});
   ASSERT_TRUE(sim.Ready());
   // The thread runtime gives its own lock an event the first time two threads contend for it,
-  // and keeps it: a burst of threads makes that happen before the count.
+  // and keeps it: a burst of threads that start and end side by side makes that happen before
+  // the count. (Each lives past its detach, as the polling thread does.)
   const TProcessResources start = CountResources();
   for (int i = 0; i < 200; ++i)
-    std::thread([] {}).detach();
+    std::thread([] { std::this_thread::sleep_for(10ms); }).detach();
   for (int i = 0; i < 2; ++i)
     ASSERT_TRUE(ThreadLifetime(true));
   const TProcessResources before = Settled(start);

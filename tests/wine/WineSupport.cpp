@@ -130,7 +130,7 @@ int CountMappedViews() {
   return static_cast<int>(bases.size());
 }
 
-int CountThreads() {
+int ThreadsOfThisProcess() {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return -1;
   THREADENTRY32 entry{};
@@ -351,11 +351,15 @@ TProcessResources CountResources() {
   TProcessResources r;
   r.Handles = Handles();
   r.MappedViews = CountMappedViews();
-  r.Threads = CountThreads();
+  r.Threads = ThreadsOfThisProcess();
   r.Atoms = AtomNames();
   r.Sections = SectionNames();
   return r;
 }
+
+int CountThreads() { return ThreadsOfThisProcess(); }
+
+std::size_t CountHandles() { return Handles().size(); }
 
 std::string Differences(const TProcessResources &before, const TProcessResources &after) {
   std::ostringstream out;

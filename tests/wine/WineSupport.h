@@ -105,6 +105,9 @@ struct TProcessResources {
   std::set<std::string> Sections; // names of the named sections of the session
 };
 TProcessResources CountResources();
+// The quick part of the count: threads and handles only.
+int CountThreads();
+std::size_t CountHandles();
 // Describes what differs between two counts, empty when nothing does.
 std::string Differences(const TProcessResources &before, const TProcessResources &after);
 
