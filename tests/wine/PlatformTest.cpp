@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <system_error>
 
@@ -72,55 +73,33 @@ TEST(CodePage, EveryCharacterOfTheCodePageRoundTrips) {
   }
 }
 
-class SocketOptions : public ::testing::Test {
-protected:
-  void SetUp() override { ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &Winsock), 0); }
-  void TearDown() override { WSACleanup(); }
-
-  // A listening socket with our options on 127.0.0.1:port (0: any free port); INVALID_SOCKET
-  // when the bind failed, with the error left for LastSocketError.
-  static SOCKET Listen(unsigned short port) {
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (s == INVALID_SOCKET) return s;
-    SetListenSocketOptions(s);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ClearSocketError();
-    if (bind(s, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(s, 4) != 0) {
-      const int error = WSAGetLastError();
-      closesocket(s);
-      WSASetLastError(error);
-      return INVALID_SOCKET;
-    }
-    return s;
+// Connects to 127.0.0.1:port; INVALID_SOCKET when that fails.
+SOCKET ConnectTo(std::uint16_t port) {
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+    closesocket(s);
+    return INVALID_SOCKET;
   }
+  return s;
+}
 
-  static unsigned short PortOf(SOCKET s) {
-    sockaddr_in address{};
-    int length = sizeof address;
-    getsockname(s, reinterpret_cast<sockaddr *>(&address), &length);
-    return ntohs(address.sin_port);
-  }
-
-  WSADATA Winsock{};
-};
-
-TEST_F(SocketOptions, ABusyPortIsRefusedAndOurOwnBindsAgainAfterAStop) {
-  SOCKET first = Listen(0);
-  ASSERT_NE(first, INVALID_SOCKET) << LastSocketError().message();
-  const unsigned short port = PortOf(first);
+TEST(SocketOptions, ABusyPortIsRefusedAndOurOwnBindsAgainAfterAStop) {
+  std::uint16_t port = 0, again = 0;
+  std::error_code error;
+  const TSocketHandle first = OpenListenSocket("127.0.0.1", 0, port, error);
+  ASSERT_NE(first, kNoSocket) << error.message();
+  ASSERT_NE(port, 0);
   int exclusive = 0, length = sizeof exclusive;
-  ASSERT_EQ(getsockopt(first, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<char *>(&exclusive),
-                       &length),
+  ASSERT_EQ(getsockopt(static_cast<SOCKET>(first), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+                       reinterpret_cast<char *>(&exclusive), &length),
             0);
   EXPECT_EQ(exclusive, 1);
 
-  EXPECT_EQ(Listen(port), INVALID_SOCKET) << "a second server on the busy port";
-  EXPECT_EQ(LastSocketError(), std::errc::address_in_use) << LastSocketError().message();
-
-  // Even one that asks to share the address is refused.
+  // Not even one that asks to share the address gets it.
   SOCKET sharing = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   const int yes = 1;
   setsockopt(sharing, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char *>(&yes), sizeof yes);
@@ -128,16 +107,77 @@ TEST_F(SocketOptions, ABusyPortIsRefusedAndOurOwnBindsAgainAfterAStop) {
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ClearSocketError();
   EXPECT_NE(bind(sharing, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  EXPECT_TRUE(LastSocketError()) << "the failed bind left its reason";
   closesocket(sharing);
-
-  closesocket(first);
-  SOCKET again = Listen(port);
-  EXPECT_NE(again, INVALID_SOCKET) << "our own port after a stop: " << LastSocketError().message();
-  closesocket(again);
-
   ClearSocketError();
   EXPECT_FALSE(LastSocketError());
+
+  CloseSocket(first);
+  const TSocketHandle reopened = OpenListenSocket("127.0.0.1", port, again, error);
+  EXPECT_NE(reopened, kNoSocket) << "our own port after a stop: " << error.message();
+  EXPECT_EQ(again, port);
+  CloseSocket(reopened);
+  CloseSocket(kNoSocket); // ignored
+}
+
+TEST(SocketOptions, APortInUseIsSaidSoWhicheverAddressesTheServersUse) {
+  // Windows refuses a port held for exclusive use on any address with "access denied"; the
+  // pilot is to read that the port is in use.
+  const char *addresses[] = {"127.0.0.1", "", "0.0.0.0", "::"};
+  for (const char *first : addresses) {
+    std::uint16_t port = 0, again = 0;
+    std::error_code error;
+    const TSocketHandle held = OpenListenSocket(first, 0, port, error);
+    if (held == kNoSocket && std::string(first) == "::") continue; // no IPv6 here
+    ASSERT_NE(held, kNoSocket) << first << ": " << error.message();
+    for (const char *second : addresses) {
+      EXPECT_EQ(OpenListenSocket(second, port, again, error), kNoSocket) << first << " " << second;
+      EXPECT_EQ(error, std::errc::address_in_use)
+          << "'" << first << "' then '" << second << "': " << error.message();
+    }
+    CloseSocket(held);
+  }
+}
+
+TEST(SocketOptions, EveryAddressServesIPv4AndPeersReadAsText) {
+  std::uint16_t port = 0, other = 0;
+  std::error_code error;
+  const TSocketHandle server = OpenListenSocket("", 0, port, error);
+  ASSERT_NE(server, kNoSocket) << error.message();
+
+  const SOCKET client = ConnectTo(port);
+  ASSERT_NE(client, INVALID_SOCKET) << WSAGetLastError();
+  sockaddr_storage peer{};
+  int length = sizeof peer;
+  const SOCKET accepted =
+      accept(static_cast<SOCKET>(server), reinterpret_cast<sockaddr *>(&peer), &length);
+  ASSERT_NE(accepted, INVALID_SOCKET);
+  EXPECT_EQ(SocketAddressText(&peer), "127.0.0.1") << "an IPv4 peer of a dual-stack socket";
+  closesocket(accepted);
+  closesocket(client);
+  CloseSocket(server);
+
+  EXPECT_EQ(OpenListenSocket("localhost", 0, other, error), kNoSocket) << "numeric addresses only";
+  EXPECT_EQ(error, std::errc::invalid_argument);
+}
+
+TEST(SocketOptions, AddressTexts) {
+  sockaddr_in v4{};
+  v4.sin_family = AF_INET;
+  inet_pton(AF_INET, "192.0.2.7", &v4.sin_addr);
+  EXPECT_EQ(SocketAddressText(&v4), "192.0.2.7");
+  sockaddr_in6 v6{};
+  v6.sin6_family = AF_INET6;
+  inet_pton(AF_INET6, "2001:db8::1", &v6.sin6_addr);
+  EXPECT_EQ(SocketAddressText(&v6), "2001:db8::1");
+  inet_pton(AF_INET6, "::ffff:10.1.2.3", &v6.sin6_addr);
+  EXPECT_EQ(SocketAddressText(&v6), "10.1.2.3");
+  sockaddr other{};
+  other.sa_family = AF_UNSPEC;
+  EXPECT_EQ(SocketAddressText(&other), "");
+  EXPECT_EQ(SocketAddressText(nullptr), "");
 }
 
 TEST(DataProtection, SealsForTheUserAndOpensWhatItSealed) {
