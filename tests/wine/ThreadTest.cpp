@@ -247,3 +247,26 @@ TEST(PollingThread, StopsAfterTheSimulatorWentAway) {
   thread.reset();
   EXPECT_EQ(GlobalFindAtomA(ClientBlockName().c_str()), 0);
 }
+
+TEST(PollingThread, ANewThreadConnectsOnceTheOldOneLetGo) {
+  // The pilot disconnects and connects again at once: the old thread still holds the process's
+  // connection until its cycle ends, so the new one keeps trying until then.
+  TResponderProcess sim({"--set", "0x0366", "2", "1"});
+  ASSERT_TRUE(sim.Ready());
+  auto old = NewThread();
+  ASSERT_TRUE(old->Start());
+  ASSERT_TRUE(WaitForPhase(*old, fpPreFlight, 30s));
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    old->Terminate();
+    auto next = NewThread();
+    ASSERT_TRUE(next->Start());
+    EXPECT_TRUE(WaitForPhase(*next, fpPreFlight, 30s));
+    EXPECT_TRUE(old->WaitFor(5s));
+    old = next;
+  }
+  old->Terminate();
+  EXPECT_TRUE(old->WaitFor(5s));
+  old.reset();
+  EXPECT_EQ(GlobalFindAtomA(ClientBlockName().c_str()), 0);
+}
