@@ -34,6 +34,7 @@
 #include "settings/SettingsFile.h"
 #include "ui/Main.h"
 #include "web/Login.h"
+#include "web/SiteWorker.h"
 #include "workflow/Clock.h"
 #include "workflow/FSThreadLink.h"
 #include "workflow/MainWorkflow.h"
@@ -183,13 +184,14 @@ int Flight(const QString &variant, double speed, long timeoutSeconds) {
   tuning.LiveFeedPort = 0;
   tuning.HttpTimeoutSeconds = timeoutSeconds;
 
+  TSiteWorker site;
   TfrmMain form;
   TSystemClock clock;
   TLivePosition position;
   TLiveFeedServer feed(position);
-  auto workflow = std::make_unique<TMainWorkflow>(
-      form, pilot, clock, programFolder, link, MakeSimulatorLinkFactory(link, programFolder),
-      position, feed, tuning);
+  auto workflow = std::make_unique<TMainWorkflow>(form, pilot, clock, programFolder, link,
+                                                  MakeSimulatorLinkFactory(link, programFolder),
+                                                  position, feed, site, tuning);
   TMainWorkflowEvents events(*workflow);
   form.SetEvents(&events);
 

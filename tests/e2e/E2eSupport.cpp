@@ -119,6 +119,7 @@ bool TSiteProcess::Start(int port, QString &error) {
 void TSiteProcess::Kill() {
   if (FPid <= 0) return;
   kill(FPid, SIGKILL);
+  kill(FPid, SIGCONT); // a stopped process dies only once it runs again
   WaitEnded(10000);
 }
 
@@ -126,6 +127,14 @@ void TSiteProcess::Stop() {
   if (FPid <= 0) return;
   kill(FPid, SIGTERM);
   if (!WaitEnded(10000)) Kill();
+}
+
+void TSiteProcess::Pause() {
+  if (FPid > 0) kill(FPid, SIGSTOP);
+}
+
+void TSiteProcess::Resume() {
+  if (FPid > 0) kill(FPid, SIGCONT);
 }
 
 bool TSiteProcess::Running() const {
@@ -193,8 +202,8 @@ public:
 
 } // namespace
 
-TScriptedPilot::TScriptedPilot(QString baseUrl, QString keyFolder)
-    : FBaseURL(std::move(baseUrl)), FKeyFolder(std::move(keyFolder)) {}
+TScriptedPilot::TScriptedPilot(QString baseUrl, QString keyFolder, ISiteExchanges &site)
+    : FBaseURL(std::move(baseUrl)), FKeyFolder(std::move(keyFolder)), FSite(site) {}
 
 void TScriptedPilot::ShowMessage(const QString &text) {
   Log << QStringLiteral("message: ") + text;
@@ -212,7 +221,7 @@ bool TScriptedPilot::ExecuteLogin(const QString &programFolder, QString &entered
   TTypingLoginView view;
   const TPilotLogin login(FBaseURL, programFolder + QStringLiteral("orbilog.ini"), *this,
                           TDataProtection(FKeyFolder), 10);
-  return RunLogin(view, login, *this, enteredPilotID, reply);
+  return RunLogin(view, login, FSite, *this, enteredPilotID, reply);
 }
 
 bool TScriptedPilot::ShowNewVersionNotice() {
@@ -272,8 +281,8 @@ void TScriptedPilot::PlaySoundAsync(const QString &fileName) {
 // The program
 
 TProgram::TProgram(const QString &programFolder, const QString &baseUrl, const QString &flightFile,
-                   double speed, const QString &keyFolder)
-    : Pilot(baseUrl, keyFolder), LiveFeed(LivePosition) {
+                   double speed, const QString &keyFolder, long httpTimeoutSeconds)
+    : Pilot(baseUrl, keyFolder, Site), LiveFeed(LivePosition) {
   // The peers as an installer writes them into the settings file, read the program's way.
   const QString ini = programFolder + QStringLiteral("orbilog.ini");
   WriteIni(ini, QStringLiteral("Website"), QStringLiteral("BaseURL"), baseUrl);
@@ -284,11 +293,11 @@ TProgram::TProgram(const QString &programFolder, const QString &baseUrl, const Q
 
   TWorkflowTuning tuning;
   tuning.LiveFeedPort = 0;
-  tuning.HttpTimeoutSeconds = 10;
+  tuning.HttpTimeoutSeconds = httpTimeoutSeconds;
   // The program's own simulator-link factory and window-to-workflow events.
   Workflow = std::make_unique<TMainWorkflow>(Form, Pilot, Clock, programFolder, Link,
                                              MakeSimulatorLinkFactory(Link, programFolder),
-                                             LivePosition, LiveFeed, tuning);
+                                             LivePosition, LiveFeed, Site, tuning);
   Events = std::make_unique<TMainWorkflowEvents>(*Workflow);
   Form.SetEvents(Events.get());
 }
@@ -316,6 +325,10 @@ bool TProgram::Click(const char *buttonName) {
 void TProgram::FireReportTimer() {
   QTimer *timer = Form.findChild<QTimer *>(QStringLiteral("tmrDataSend"));
   if (timer && timer->isActive()) QMetaObject::invokeMethod(timer, "timeout");
+}
+
+QTimer *TProgram::RefreshTimer() const {
+  return Form.findChild<QTimer *>(QStringLiteral("tmrRefresh"));
 }
 
 bool TProgram::Until(const std::function<bool()> &condition, int timeoutMs) {

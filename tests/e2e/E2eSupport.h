@@ -8,9 +8,10 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <sys/types.h>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <sys/types.h>
 
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "earth/LiveFeed.h"
 #include "settings/LinkSettings.h"
 #include "ui/Main.h"
+#include "web/SiteWorker.h"
 #include "workflow/Clock.h"
 #include "workflow/MainWorkflow.h"
 #include "workflow/PilotDialogs.h"
@@ -45,6 +47,10 @@ public:
   void Kill();
   // Ends the process with SIGTERM and waits for it.
   void Stop();
+  // Stops the process where it stands (SIGSTOP): its port still accepts connections, nothing is
+  // answered. Resume (SIGCONT) lets it go on with what it was sent meanwhile.
+  void Pause();
+  void Resume();
   bool Running() const;
 
   int Port() const { return FPort; }
@@ -75,8 +81,9 @@ private:
 // ("message: ...", "question: ...", "dialog: ..."); messages also go to Messages.
 class TScriptedPilot : public IPilotDialogs {
 public:
-  // keyFolder: where the saved password's key lives (a temporary folder).
-  TScriptedPilot(QString baseUrl, QString keyFolder);
+  // keyFolder: where the saved password's key lives (a temporary folder); site carries the
+  // login request.
+  TScriptedPilot(QString baseUrl, QString keyFolder, ISiteExchanges &site);
 
   QStringList Log;
   QStringList Messages;
@@ -106,16 +113,19 @@ public:
 private:
   QString FBaseURL;
   QString FKeyFolder;
+  ISiteExchanges &FSite;
 };
 
 // The program as the program entry builds it, with the scripted pilot instead of the Qt dialogs,
-// a program folder of its own and a recorded flight played at speed.
+// a program folder of its own and a recorded flight played at speed. httpTimeoutSeconds is the
+// status requests' time-out per network operation.
 class TProgram {
 public:
   TProgram(const QString &programFolder, const QString &baseUrl, const QString &flightFile,
-           double speed, const QString &keyFolder);
+           double speed, const QString &keyFolder, long httpTimeoutSeconds = 10);
   ~TProgram();
 
+  TSiteWorker Site; // the program's own worker: every exchange off the UI thread
   TfrmMain Form;
   TScriptedPilot Pilot;
   TSystemClock Clock;
@@ -130,6 +140,8 @@ public:
   bool Click(const char *buttonName);
   // One tick of the 30 s report timer, fired through the window's own timer signal.
   void FireReportTimer();
+  // The window's refresh timer, to count its ticks.
+  QTimer *RefreshTimer() const;
   QString Label(TMainLabel label) const { return Form.Label(label); }
   bool ButtonEnabled(TMainButton button) const { return Form.ButtonEnabled(button); }
   // Processes events until condition holds or timeoutMs passes.
