@@ -482,6 +482,34 @@ TEST(EndFlight, FiledAndAccepted) {
   EXPECT_TRUE(w.FlightLogger.Points().empty());
 }
 
+// The reset gives the polling thread 300 ms without holding up the window; meanwhile the
+// workflow buttons stay greyed out, so the flight just ended cannot be ended a second time.
+TEST(EndFlight, ButtonsStayGreyedOutWhileTheResetWaits) {
+  TWorkflowHarness h;
+  TMainWorkflow &w = h.Deboarding();
+  h.Clock.Hold = true;
+  w.btnEndFlightClick();
+  ASSERT_EQ(h.Clock.Held.size(), 1u);
+  EXPECT_EQ(h.Sim.Commands, std::vector<std::string>{"reset"});
+  EXPECT_TRUE(w.Busy());
+  EXPECT_FALSE(h.View.ButtonEnabled(TMainButton::EndFlight));
+  EXPECT_FALSE(h.View.ButtonEnabled(TMainButton::Schedules));
+  EXPECT_FALSE(h.View.ButtonEnabled(TMainButton::StartFlight));
+  w.btnEndFlightClick(); // a click that slipped through does nothing
+  w.btnSchedulesClick();
+  EXPECT_EQ(h.Dialogs.Log, (std::vector<QString>{QStringLiteral("dlg: FilePirep"),
+                                                 QStringLiteral("msg: ") + kReportSent}));
+  EXPECT_EQ(h.Site.Actions(),
+            (std::vector<QString>{QStringLiteral("pirep"), QStringLiteral("delete")}));
+
+  h.Clock.RunHeld();
+  EXPECT_FALSE(w.Busy());
+  EXPECT_EQ(h.View.Label(TMainLabel::Flight), QStringLiteral("Not yet selected"));
+  EXPECT_TRUE(h.View.ButtonEnabled(TMainButton::Schedules));
+  EXPECT_FALSE(h.View.ButtonEnabled(TMainButton::EndFlight));
+  EXPECT_EQ(h.Clock.SleptMs, 0); // nothing blocked
+}
+
 TEST(EndFlight, FailuresLoseNothingAndTheButtonStaysUsable) {
   struct Row {
     const char *name;

@@ -356,7 +356,7 @@ public:
           }
           return std::make_unique<TFakeSimLink>(Sim);
         },
-        Position, Feed, SiteExchanges, Tuning);
+        Position, Feed, *Exchanges, Tuning);
     View.GEClicked = [this] { Workflow->chbGEEnabledClick(View.GEEnabled()); };
     return *Workflow;
   }
@@ -399,6 +399,11 @@ public:
   // Tracking, and parked at LOWW in Deboarding with the four stage points.
   TMainWorkflow &Deboarding() {
     Tracking();
+    return Parked();
+  }
+
+  // The tracked flight parked at LOWW in Deboarding with the four stage points, after a tick.
+  TMainWorkflow &Parked() {
     TFlightData &d = Sim.Data;
     d.Phase = fpDeboarding;
     d.Latitude = 48.1103;
@@ -432,5 +437,6 @@ public:
   TLivePosition Position;
   TLiveFeedServer Feed{Position};
   TImmediateSiteExchanges SiteExchanges; // every request to its end inside the handler
+  ISiteExchanges *Exchanges = &SiteExchanges; // a test may hand the workflow a real worker
   std::unique_ptr<TMainWorkflow> Workflow;
 };
