@@ -519,8 +519,10 @@ void TMainWorkflow::ResetForNewFlight() {
   ClearFlight(CurrentFlight);
   FlightLogger.Clear();
   ReportAccepted = false;
-  ResetUnderWay = true; // the buttons stay greyed out until the window is redrawn
-  ApplyButtons();
+  // The flight is gone at once (closing now asks nothing about it); the buttons stay greyed out
+  // until the window is redrawn for the new flight.
+  ResetUnderWay = true;
+  UpdateButtons();
   const auto redraw = [this] {
     ResetUnderWay = false;
     ShowSelectedFlight();
