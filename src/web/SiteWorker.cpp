@@ -1,9 +1,30 @@
 #include "web/SiteWorker.h"
 
-#include <QMetaObject>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
 #include <chrono>
 
-TSiteWorker::TSiteWorker() : Thread([this] { Run(); }) {}
+namespace {
+const QEvent::Type kResultsEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+}
+
+// Runs the worker's results when told. The event carries nothing: every result stays in the
+// worker's queue under its lock, so no data crosses the threads outside it.
+class TSiteWorker::TReceiver : public QObject {
+public:
+  explicit TReceiver(TSiteWorker &worker) : Worker(worker) {}
+  bool event(QEvent *e) override {
+    if (e->type() != kResultsEvent) return QObject::event(e);
+    Worker.Deliver();
+    return true;
+  }
+
+private:
+  TSiteWorker &Worker;
+};
+
+TSiteWorker::TSiteWorker() : Receiver(std::make_unique<TReceiver>(*this)), Thread([this] { Run(); }) {}
 
 TSiteWorker::~TSiteWorker() { Finish(0); }
 
@@ -47,6 +68,8 @@ void TSiteWorker::Finish(int budgetMs) {
   }
   Wake.notify_all();
   Thread.join();
+  std::lock_guard lock(M);
+  Results.clear();
 }
 
 void TSiteWorker::Run() {
@@ -68,22 +91,27 @@ void TSiteWorker::Run() {
       Running = 0;
       if (Queue.empty()) Idle.notify_all();
       if (Stopping) return;
+      Results.emplace_back(job.Ticket, std::move(result));
     }
-    // Receiver outlives this thread (it is joined first), and a result still queued when the
+    // The receiver outlives this thread (it is joined first); an event still queued when the
     // receiver goes is dropped with it.
-    QMetaObject::invokeMethod(
-        &Receiver,
-        [this, ticket = job.Ticket, result = std::move(result)]() mutable {
-          Deliver(ticket, std::move(result));
-        },
-        Qt::QueuedConnection);
+    QCoreApplication::postEvent(Receiver.get(), new QEvent(kResultsEvent));
   }
 }
 
-void TSiteWorker::Deliver(TSiteTicket ticket, THttpResult result) {
-  const auto it = Handlers.find(ticket);
-  if (it == Handlers.end()) return; // cancelled, or the program is ending
-  TDone done = std::move(it->second);
-  Handlers.erase(it);
-  if (done) done(result);
+void TSiteWorker::Deliver() {
+  for (;;) {
+    std::pair<TSiteTicket, THttpResult> next;
+    {
+      std::lock_guard lock(M);
+      if (Results.empty()) return;
+      next = std::move(Results.front());
+      Results.pop_front();
+    }
+    const auto it = Handlers.find(next.first);
+    if (it == Handlers.end()) continue; // cancelled, or the program is ending
+    TDone done = std::move(it->second);
+    Handlers.erase(it);
+    if (done) done(next.second);
+  }
 }

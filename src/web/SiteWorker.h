@@ -2,18 +2,20 @@
 // TSiteWorker: the program's exchanges with the airline web site on a thread of their own. The
 // exchanges run one at a time in the order they were posted (the site never sees two requests of
 // this program at once, nor one overtaking another), and each result is queued back to the UI
-// thread's event loop, where its done runs. Cancel and Finish break off an exchange under way
+// thread: the results wait in a queue under the worker's own lock and an event tells the UI
+// thread's loop to run their done, in order. Cancel and Finish break off an exchange under way
 // within about 50 ms.
 // Created on the UI thread, whose event loop receives the results, by the program entry (or a
 // test) before everything that posts; lives until those are gone. Every method: UI thread only.
 
-#include <QObject>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <memory>
 #include <thread>
+#include <utility>
 
 #include "web/SiteExchanges.h"
 
@@ -38,10 +40,12 @@ private:
     TSiteExchange Exchange;
   };
 
-  void Run();                                           // the worker thread
-  void Deliver(TSiteTicket ticket, THttpResult result); // UI thread
+  class TReceiver;
 
-  QObject Receiver; // lives on the UI thread: results are queued to it
+  void Run();     // the worker thread
+  void Deliver(); // UI thread: the done of every result that has come
+
+  std::unique_ptr<TReceiver> Receiver; // lives on the UI thread, told of each result
   std::map<TSiteTicket, TDone> Handlers;
   TSiteTicket LastTicket = 0;
   bool Finished = false;
@@ -50,6 +54,7 @@ private:
   std::condition_variable Wake; // a job, or the end
   std::condition_variable Idle; // nothing waiting and nothing under way
   std::deque<TJob> Queue;       // guarded by M
+  std::deque<std::pair<TSiteTicket, THttpResult>> Results; // guarded by M
   TSiteTicket Running = 0;      // guarded by M
   bool Stopping = false;        // guarded by M
   std::atomic<bool> AbortRunning{false};

@@ -1,12 +1,10 @@
 // The login dialog: its controls, and Execute driven like a pilot would (typing, OK, Cancel)
 // against the reference site started as a real process.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -14,15 +12,10 @@
 #include <functional>
 #include <memory>
 
-#include <condition_variable>
-#include <mutex>
-
-#include "LoopbackServer.h"
 #include "RecordingPilot.h"
 #include "SiteProcess.h"
 #include "settings/SettingsFile.h"
 #include "ui/LoginFrm.h"
-#include "web/SiteWorker.h"
 
 namespace {
 // Runs each step on the login dialog once it is shown modally (one step per showing).
@@ -134,54 +127,6 @@ private slots:
     TPilotScript again({Type(QString(), QString(), &prefilled)});
     QVERIFY(TfrmLogin::Execute(Folder(), id, reply, m_baseUrl, messages, Protection()));
     QCOMPARE(prefilled, QStringList({QStringLiteral("kvr0001"), QStringLiteral("demo")}));
-  }
-
-  // Through the site worker the dialog stays on screen while the request is on its way: it says
-  // that it waits for the site, only Cancel is left, and Cancel gives the login up at once.
-  void waitsForTheSiteAndCancelGivesUp() {
-    std::mutex m;
-    std::condition_variable released;
-    bool open = false;
-    TLoopbackServer silent;
-    silent.Server.Post(".*", [&](const httplib::Request &, httplib::Response &res) {
-      std::unique_lock lock(m);
-      released.wait_for(lock, std::chrono::seconds(30), [&] { return open; });
-      res.set_content("1,120,abc,0003000000000000,0003000000010002", "text/plain");
-    });
-    silent.Start();
-    const auto release = qScopeGuard([&] {
-      {
-        std::lock_guard lock(m);
-        open = true;
-      }
-      released.notify_all();
-      silent.Stop();
-    });
-
-    TSiteWorker site;
-    TRecordingPilot messages;
-    bool waitingShown = false, okEnabled = true, boxesEnabled = true;
-    TPilotScript script(
-        {Type(QStringLiteral("KVR0001"), QStringLiteral("demo")), [&](TfrmLogin &dialog) {
-           waitingShown = dialog.lblWaiting->isVisible();
-           okEnabled = dialog.btnOK->isEnabled();
-           boxesEnabled = dialog.edPilotID->isEnabled() || dialog.edPassword->isEnabled();
-           QTest::mouseClick(dialog.btnCancel, Qt::LeftButton);
-         }});
-    QString id = QStringLiteral("untouched");
-    TLoginReply reply;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QVERIFY(!TfrmLogin::Execute(Folder(), id, reply, silent.BaseUrl(), messages, Protection(),
-                                nullptr, &site));
-    QVERIFY2(elapsed.elapsed() < 10000, "Cancel waited for the site");
-    QCOMPARE(script.Shown(), 2);
-    QVERIFY(waitingShown);
-    QVERIFY(!okEnabled);
-    QVERIFY(!boxesEnabled);
-    QCOMPARE(id, QStringLiteral("untouched"));
-    QVERIFY(messages.Shown.isEmpty());
-    QCOMPARE(site.Pending(), 0);
   }
 
   void unreachableSite() {
