@@ -49,15 +49,22 @@ QByteArray ReadFile(const QString &path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The pilot: logged in already (the login is not part of the flight), the bundled timetable at
-// hand, flight 1204, Yes to every question, a report with a short comment.
+// The pilot: the demo pilot's login (against the reference site, which takes status requests
+// only from an address that logged in; a site that never answers gets the reply it would have
+// sent), the bundled timetable at hand, flight 1204, Yes to every question, a report with a short
+// comment.
 class TBenchPilot : public IPilotDialogs {
 public:
   QStringList Messages;
   void ShowMessage(const QString &text) override { Messages << text; }
   bool AskYesNo(const QString &) override { return true; }
-  bool ExecuteLogin(const QString &, QString &id, TLoginReply &reply) override {
+  bool ExecuteLogin(const QString &programFolder, QString &id, TLoginReply &reply) override {
     id = QStringLiteral("KVR0001");
+    if (!LoginUrl.isEmpty()) {
+      const TPilotLogin login(LoginUrl, programFolder + QStringLiteral("orbilog.ini"), *this,
+                              TDataProtection(programFolder + QStringLiteral("keys")), 10);
+      return login.SendLogin(id, QStringLiteral("demo"), reply);
+    }
     reply.PilotHours = 120.0;
     reply.SchedulesUpdateDigest = Digest;
     reply.MinimumVersion = QStringLiteral("0003000000000000");
@@ -90,6 +97,7 @@ public:
 
   QByteArray Timetable;
   QString Digest;
+  QString LoginUrl; // the site to log in at; empty: a scripted reply
 };
 
 // Time stamps of every tick's end, from a connection made after the window's own.
@@ -175,6 +183,7 @@ int Flight(const QString &variant, double speed, long timeoutSeconds) {
   link.Load(ini);
 
   TBenchPilot pilot;
+  if (reference) pilot.LoginUrl = baseUrl;
   pilot.Timetable = ReadFile(timetablePath);
   pilot.Digest = QString::fromLatin1(
       QCryptographicHash::hash(pilot.Timetable, QCryptographicHash::Md5).toHex().toUpper());
