@@ -16,7 +16,7 @@ public:
   // Runs then once milliseconds have passed: TSystemClock from the event loop (0: as soon as the
   // current event is over), a test clock may run it at once. The workflow's waits that must not
   // hold up the refresh tick (the 300 ms after a reset request) and what the pilot is to see
-  // after a tick go through here; callers issue it as their last step, so both ways agree.
+  // after a tick go through here; callers ask for it as their last step, so both ways agree.
   virtual void Later(int milliseconds, std::function<void()> then) = 0;
 };
 
