@@ -81,6 +81,13 @@ TfrmMain::TfrmMain(QWidget *parent)
   btnEndFlight = NamedButton(QStringLiteral("File flight report"), "btnEndFlight", this);
   body->addWidget(btnStartFlight);
   body->addWidget(btnEndFlight);
+  lblSiteWait = new QLabel(this);
+  lblSiteWait->setObjectName(QStringLiteral("lblSiteWait"));
+  lblSiteWait->setAlignment(Qt::AlignCenter);
+  lblSiteWait->setTextFormat(Qt::PlainText);
+  // The line keeps its height while empty, so the window's layout never jumps.
+  lblSiteWait->setMinimumHeight(lblSiteWait->fontMetrics().height());
+  body->addWidget(lblSiteWait);
   body->addWidget(CreateCurrentDataBox());
   body->addStretch(1);
   btnOptions = NamedButton(QStringLiteral("Options"), "btnOptions", this);
@@ -302,6 +309,10 @@ void TfrmMain::SetButtonEnabled(TMainButton button, bool enabled) {
 }
 
 bool TfrmMain::ButtonEnabled(TMainButton button) const { return Button(button)->isEnabled(); }
+
+void TfrmMain::SetSiteWaitText(const QString &text) { lblSiteWait->setText(text); }
+
+QString TfrmMain::SiteWaitText() const { return lblSiteWait->text(); }
 
 void TfrmMain::SetEndFlightCaption(const QString &caption) { btnEndFlight->setText(caption); }
 

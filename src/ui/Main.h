@@ -64,6 +64,8 @@ public:
   QString Label(TMainLabel label) const override;
   void SetButtonEnabled(TMainButton button, bool enabled) override;
   bool ButtonEnabled(TMainButton button) const override;
+  void SetSiteWaitText(const QString &text) override;
+  QString SiteWaitText() const;
   void SetEndFlightCaption(const QString &caption) override;
   void SetStartFlightHint(const QString &hint) override;
   void SetCaption(const QString &caption) override;
@@ -117,6 +119,7 @@ private:
   QPushButton *btnSchedules = nullptr;
   QPushButton *btnStartFlight = nullptr;
   QPushButton *btnEndFlight = nullptr;
+  QLabel *lblSiteWait = nullptr; // under the workflow buttons: what the window waits for
   QPushButton *btnOptions = nullptr;
   QCheckBox *chbGEEnabled = nullptr;
   QCheckBox *chbPauseAtTOD = nullptr;

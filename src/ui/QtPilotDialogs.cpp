@@ -14,8 +14,8 @@
 #include "ui/SchedulesFrm.h"
 #include "ui/TimeShift.h"
 
-TQtPilotDialogs::TQtPilotDialogs(QString baseUrl, QWidget *parent)
-    : BaseURL(std::move(baseUrl)), Parent(parent) {}
+TQtPilotDialogs::TQtPilotDialogs(QString baseUrl, QWidget *parent, ISiteExchanges *site)
+    : BaseURL(std::move(baseUrl)), Parent(parent), Site(site) {}
 
 TQtPilotDialogs::~TQtPilotDialogs() = default;
 
@@ -35,7 +35,7 @@ bool TQtPilotDialogs::ExecuteLogin(const QString &programFolder, QString &entere
                                    TLoginReply &reply) {
   TQtPilotMessages messages(Owner());
   return TfrmLogin::Execute(programFolder, enteredPilotID, reply, BaseURL, messages,
-                            TDataProtection(), Owner());
+                            TDataProtection(), Owner(), Site);
 }
 
 bool TQtPilotDialogs::ShowNewVersionNotice() {

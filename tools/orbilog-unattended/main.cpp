@@ -87,7 +87,12 @@ public:
     if (FFinished) return;
     ReportChanges();
     if (P.Workflow->CurrentFlight.FlightID != 0) FSelected = true;
-    if (FFiled || FClosedUnfiled) return Close();
+    // Closed once the window is ready for the next flight (the reset redrawn, the site's
+    // withdrawal through), as a pilot would see it.
+    if (FFiled || FClosedUnfiled) {
+      if (!P.Workflow->Busy()) Close();
+      return;
+    }
     const bool tracked = P.Form.DataSendEnabled();
     if (P.ButtonEnabled(TMainButton::EndFlight)) {
       // Pressed again a while after a failed report, as a pilot would.
