@@ -141,7 +141,6 @@ TEST_F(Unattended, FliesFromLoginToFiledReportAndCloses) {
                  QStringLiteral("flight: 1204"),
                  QStringLiteral("phase: Pre-flight"),
                  QStringLiteral("phase: Boarding"),
-                 QStringLiteral("tracking: Active"),
                  QStringLiteral("phase: Taxi out"),
                  QStringLiteral("stage: OUT local 10:00:00, UTC 08:00:00, fuel "),
                  QStringLiteral("stage: OFF"),
@@ -156,6 +155,9 @@ TEST_F(Unattended, FliesFromLoginToFiledReportAndCloses) {
                  QStringLiteral("flight: Not yet selected"),
                  QStringLiteral("closed"),
                  QStringLiteral("result: filed and closed")});
+  // Tracking starts with the start request, before the polling thread reports Boarding or after.
+  ExpectInOrder(run.Lines, {QStringLiteral("phase: Pre-flight"), QStringLiteral("tracking: Active"),
+                            QStringLiteral("phase: Taxi out")});
   EXPECT_EQ(Find(run.Lines, QStringLiteral("question: ")), -1) << all.toStdString();
   // Lines come as things happen, not when the program ends.
   EXPECT_GE(Find(run.WhileRunning, QStringLiteral("phase: Boarding")), 0) << all.toStdString();
