@@ -37,8 +37,8 @@ bool TQtPilotDialogs::ExecuteLogin(const QString &programFolder, QString &entere
                             TDataProtection(), Owner());
 }
 
-bool TQtPilotDialogs::ShowNewVersionNotice() {
-  return TfrmNagScreen::ShowNewVersionNotice(BaseURL, Owner());
+bool TQtPilotDialogs::ShowNewVersionNotice(const QString &latestVersion) {
+  return TfrmNagScreen::ShowNewVersionNotice(BaseURL, latestVersion, Owner());
 }
 
 void TQtPilotDialogs::ShowUpdateRequiredNotice() {

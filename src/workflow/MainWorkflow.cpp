@@ -42,7 +42,9 @@ QString WithTrailingSlash(const QString &folder) {
 class TMainWorkflow::TDialogAdapters : public INoticeDialogs, public ISchedulesDownload {
 public:
   explicit TDialogAdapters(IPilotDialogs &dialogs) : FDialogs(dialogs) {}
-  bool ShowNewVersionNotice() override { return FDialogs.ShowNewVersionNotice(); }
+  bool ShowNewVersionNotice(const QString &latestVersion) override {
+    return FDialogs.ShowNewVersionNotice(latestVersion);
+  }
   void ShowUpdateRequiredNotice() override { FDialogs.ShowUpdateRequiredNotice(); }
   bool DownloadSchedulesData(const QString &url, QByteArray &target) override {
     return FDialogs.DownloadSchedulesData(url, target);
@@ -284,7 +286,7 @@ bool TMainWorkflow::CheckDeparture() {
   const QString lastDestination = LastDestinationQuestion(CurrentFlight.FromICAO, LastFiledICAO);
   if (!lastDestination.isEmpty() && !Dialogs.AskYesNo(lastDestination)) return false;
   if (IsTooFarFromDeparture(CurrentFlight, FlightData) &&
-      !Dialogs.AskYesNo(TooFarFromDepartureQuestion()))
+      !Dialogs.AskYesNo(TooFarFromDepartureQuestion(CurrentFlight, FlightData)))
     return false;
   const TDateTime planned = CurrentFlight.DepartureTime;
   const TDateTime simTime = FlightData.SimLocalTime;

@@ -30,6 +30,7 @@
 #include "ui/SchedulesFrm.h"
 #include "ui/TimeShift.h"
 #include "web/Login.h"
+#include "workflow/FlightStart.h"
 #include "workflow/LiveDisplay.h"
 
 namespace {
@@ -139,7 +140,8 @@ int main(int argc, char **argv) {
       });
 
   CaptureModal(QStringLiteral("new-version-notice.png"), {}, [] {
-    TfrmNagScreen::ShowNewVersionNotice(QStringLiteral("http://127.0.0.1:8012/"));
+    TfrmNagScreen::ShowNewVersionNotice(QStringLiteral("http://127.0.0.1:8012/"),
+                                        QStringLiteral("0003000000010003"));
   });
   CaptureModal(QStringLiteral("update-required-notice.png"), {}, [] {
     TfrmNagScreen::ShowUpdateRequiredNotice(QStringLiteral("http://127.0.0.1:8012/"));
@@ -175,8 +177,13 @@ int main(int argc, char **argv) {
   });
 
   CaptureModal(QStringLiteral("start-question.png"), {}, [&] {
-    messages.AskYesNo(QStringLiteral("You are too far from departure airport reference point.\r"
-                                     "Are you sure you are at departure airport ?"));
+    // The aircraft 12 km off the LKPR reference point.
+    TCurrentFlight flight;
+    store.FillCurrentFlight(1204, flight);
+    TFlightData data;
+    data.Latitude = flight.FromLat + 12.0 / 111.2;
+    data.Longitude = flight.FromLong;
+    messages.AskYesNo(TooFarFromDepartureQuestion(flight, data));
   });
 
   CaptureModal(QStringLiteral("time-shift.png"), {}, [] {

@@ -118,7 +118,7 @@ public:
     reply = LoginReply;
     return true;
   }
-  bool ShowNewVersionNotice() override {
+  bool ShowNewVersionNotice(const QString &) override {
     Log.push_back(QStringLiteral("dlg: NewVersion"));
     ++NewVersionNotices;
     return DismissNewVersion;
