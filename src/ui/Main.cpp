@@ -137,15 +137,19 @@ QLabel *TfrmMain::AddValueLabel(TMainLabel label, const char *objectName) {
   return value;
 }
 
-QGridLayout *TfrmMain::PairGrid(QWidget *box, std::initializer_list<TCaptionedLabel> rows) {
-  QGridLayout *grid = CompactGrid();
-  int row = 0;
+void TfrmMain::AddPairRows(QGridLayout *grid, int row, QWidget *box,
+                           std::initializer_list<TCaptionedLabel> rows, int valueColumns) {
   for (const TCaptionedLabel &r : rows) {
     grid->addWidget(CaptionLabel(QLatin1String(r.Caption),
                                  QLatin1String(r.Name) + QLatin1String("Caption"), box), row, 0);
-    grid->addWidget(AddValueLabel(r.Label, r.Name), row, 1);
+    grid->addWidget(AddValueLabel(r.Label, r.Name), row, 1, 1, valueColumns);
     ++row;
   }
+}
+
+QGridLayout *TfrmMain::PairGrid(QWidget *box, std::initializer_list<TCaptionedLabel> rows) {
+  QGridLayout *grid = CompactGrid();
+  AddPairRows(grid, 0, box, rows, 1);
   grid->setColumnStretch(1, 1);
   return grid;
 }
@@ -221,16 +225,20 @@ QWidget *TfrmMain::CreateFlightStatsBox() {
     stageGrid->addWidget(AddValueLabel(s.fuel, s.fuelName), row, 3);
     ++row;
   }
-  for (int c = 1; c <= 3; ++c) stageGrid->setColumnStretch(c, 1);
+  // The totals and speeds share the stage rows' grid, so that their values start in the
+  // column of the local times above them.
+  AddPairRows(stageGrid, row, box,
+              {
+                  {"Fuel used ", TMainLabel::FuelUsed, "lblFuelUsed"},
+                  {"Total time", TMainLabel::TotalTime, "lblTotalTime"},
+                  {"Take-off speed", TMainLabel::TakeoffSpeed, "lblTakeoffSpeed"},
+                  {"Landing speed", TMainLabel::LandingSpeed, "lblLandingSpeed"},
+                  {"Touchdown VS", TMainLabel::TouchdownVS, "lblTouchdownVS"},
+              },
+              3);
+  for (int c = 1; c <= 3; ++c)
+    stageGrid->setColumnStretch(c, 1);
   column->addLayout(stageGrid);
-
-  column->addLayout(PairGrid(box, {
-      {"Fuel used ", TMainLabel::FuelUsed, "lblFuelUsed"},
-      {"Total time", TMainLabel::TotalTime, "lblTotalTime"},
-      {"Take-off speed", TMainLabel::TakeoffSpeed, "lblTakeoffSpeed"},
-      {"Landing speed", TMainLabel::LandingSpeed, "lblLandingSpeed"},
-      {"Touchdown VS", TMainLabel::TouchdownVS, "lblTouchdownVS"},
-  }));
   return box;
 }
 
@@ -337,6 +345,14 @@ bool TfrmMain::DataSendEnabled() const { return tmrDataSend->isActive(); }
 
 void TfrmMain::StartRefreshTimer() {
   if (!tmrRefresh->isActive()) tmrRefresh->start();
+}
+
+void TfrmMain::SetKeepOnTop(bool onTop) {
+  if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop) return;
+  // Changing a window's flags hides it: a shown window is shown again, where it was.
+  const bool shown = isVisible();
+  setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+  if (shown) show();
 }
 
 void TfrmMain::MoveTo(int left, int top) {

@@ -88,6 +88,7 @@ bool TMainWorkflow::FormCreate() {
   Options.FileName = SettingsPath();
   Options.Load();
   UpdateEndFlightButtonCaption();
+  View.SetKeepOnTop(Options.KeepOnTop);
 
   {
     const TSettingsFile ini(SettingsPath());
@@ -450,6 +451,7 @@ void TMainWorkflow::btnOptionsClick() {
     FSThread->SetStageMessages(Options.StageMessageOut, Options.StageMessageOff,
                                Options.StageMessageOn, Options.StageMessageIn);
   UpdateEndFlightButtonCaption();
+  View.SetKeepOnTop(Options.KeepOnTop);
 }
 
 void TMainWorkflow::chbGEEnabledClick(bool ticked) {
