@@ -92,6 +92,7 @@ bool TMainWorkflow::FormCreate() {
 
   {
     const TSettingsFile ini(SettingsPath());
+    TellUnreadableSettingsOnce(ini);
     const int left = ini.ReadInteger(kMainForm, QStringLiteral("Left"), -1);
     const int top = ini.ReadInteger(kMainForm, QStringLiteral("Top"), -1);
     if (left >= 0 || top >= 0) View.MoveTo(left, top);
@@ -169,7 +170,7 @@ void TMainWorkflow::FormClose() {
   else
     ini.DeleteKey(kAnnounced, QStringLiteral("Version"));
   // There is no log: a settings file that cannot be written is told to the pilot.
-  if (!ini.Save())
+  if (!ini.Save() && !TellUnreadableSettingsOnce(ini))
     Dialogs.ShowMessage(QStringLiteral("Could not save the window position to the settings "
                                        "file: ") +
                         ini.ErrorText());
@@ -445,7 +446,7 @@ void TMainWorkflow::btnOptionsClick() {
                                        "form."));
   if (!Dialogs.ExecuteOptions(copy)) return;
   Options.Assign(copy);
-  if (!Options.Save())
+  if (!Options.Save() && !TellUnreadableSettingsOnce(TSettingsFile(Options.FileName)))
     Dialogs.ShowMessage(QStringLiteral("Could not save the options to ") + Options.FileName);
   if (FSThread)
     FSThread->SetStageMessages(Options.StageMessageOut, Options.StageMessageOff,
@@ -493,10 +494,22 @@ void TMainWorkflow::ResetForNewFlight() {
 void TMainWorkflow::SaveLastFiledLocation(const QString &icao) {
   TSettingsFile ini(SettingsPath());
   ini.WriteString(kLastFiled, QStringLiteral("LocatedAtICAO"), icao);
-  if (!ini.Save())
+  if (!ini.Save() && !TellUnreadableSettingsOnce(ini))
     Dialogs.ShowMessage(QStringLiteral("Could not save the last destination to the settings "
                                        "file: ") +
                         ini.ErrorText());
+}
+
+bool TMainWorkflow::TellUnreadableSettingsOnce(const TSettingsFile &ini) {
+  if (!ini.Unreadable()) return false;
+  if (!UnreadableSettingsTold) {
+    UnreadableSettingsTold = true;
+    Dialogs.ShowMessage(QStringLiteral("The settings file %1 cannot be read whole: %2.\rORBILOG "
+                                       "leaves it as it is and uses the defaults; settings are not "
+                                       "saved until the file is repaired or removed.")
+                            .arg(ini.Path(), ini.ErrorText()));
+  }
+  return true;
 }
 
 bool TMainWorkflow::UpdateSchedules(const QString &expectedDigest) {

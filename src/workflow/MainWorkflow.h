@@ -35,6 +35,8 @@ struct TWorkflowTuning {
   long HttpTimeoutSeconds = 90;
 };
 
+class TSettingsFile;
+
 class TMainWorkflow {
 public:
   // programFolder: the executable's folder (a trailing "/" is added when missing); link: web
@@ -112,6 +114,9 @@ private:
   void SaveRouteLog();
   // The closing steps of a flight (withdraw, message, logbook, last destination, reset).
   void CloseFlight(bool filed);
+  // True when the settings file exists but cannot be read whole (it is left alone, and its
+  // saves fail); the pilot is told so the first time in a run, not at every refused save.
+  bool TellUnreadableSettingsOnce(const TSettingsFile &ini);
 
   IMainView &View;
   IPilotDialogs &Dialogs;
@@ -127,4 +132,5 @@ private:
   bool Started = false;        // FormCreate went through
   bool ReportUnderWay = false; // a position report is being sent
   bool ReportAccepted = false; // the current flight's report was accepted by the site
+  bool UnreadableSettingsTold = false;
 };
