@@ -91,8 +91,8 @@ TFlightData DemoFlightAtTheGate() {
   return data;
 }
 
-void MainWindowAtTheGate() {
-  TfrmMain form;
+// The "Selected flight" box with the demo flight.
+void ShowDemoFlight(TfrmMain &form) {
   form.SetCaption(QStringLiteral("ORBILOG (version 3.0.1.2)"));
   form.SetLabel(TMainLabel::Flight, QStringLiteral("1204"));
   form.SetLabel(TMainLabel::FromICAO, QStringLiteral("LKPR"));
@@ -100,6 +100,35 @@ void MainWindowAtTheGate() {
   form.SetLabel(TMainLabel::PlannedDepTime, TSchedules::TimeText(EncodeTime(10, 0, 0, 0)));
   form.SetLabel(TMainLabel::PlannedArrTime, TSchedules::TimeText(EncodeTime(11, 0, 0, 0)));
   form.SetLabel(TMainLabel::Aircraft, QStringLiteral("B737-800"));
+}
+
+// The demo flight selected, the aircraft cold and dark at the LKPR gate, ready to start.
+void MainWindowBeforeTheStart() {
+  TfrmMain form;
+  ShowDemoFlight(form);
+  TFlightData data;
+  data.Phase = fpPreFlight;
+  data.SimLocalTime = EncodeTime(9, 31, 0, 0);
+  data.SimZuluTime = EncodeTime(7, 31, 0, 0);
+  data.Latitude = 50.1062;
+  data.Longitude = 14.2745;
+  data.HeadingMag = 237;
+  data.HeadingTrue = 240;
+  data.Altitude = 1247;
+  for (const TLabelText &t : BuildLiveDisplay(data, false))
+    form.SetLabel(t.Label, t.Text);
+  form.SetButtonEnabled(TMainButton::Schedules, true);
+  form.SetButtonEnabled(TMainButton::StartFlight, true);
+  form.SetButtonEnabled(TMainButton::EndFlight, false);
+  form.SetEndFlightCaption(QStringLiteral("File flight report"));
+  form.show();
+  QApplication::processEvents();
+  Save(&form, QStringLiteral("main-window.png"));
+}
+
+void MainWindowAtTheGate() {
+  TfrmMain form;
+  ShowDemoFlight(form);
   for (const TLabelText &t : BuildLiveDisplay(DemoFlightAtTheGate(), true))
     form.SetLabel(t.Label, t.Text);
   form.SetLabel(TMainLabel::FlightTracking, QStringLiteral("Active"));
@@ -198,6 +227,7 @@ int main(int argc, char **argv) {
     TfrmOptions::Execute(options);
   });
 
+  MainWindowBeforeTheStart();
   MainWindowAtTheGate();
 
   CaptureModal(QStringLiteral("end-flight-question.png"), {},

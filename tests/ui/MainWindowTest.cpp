@@ -1,6 +1,6 @@
 // The main window beside a simulator, offscreen: a fixed size without a maximise button, "Keep
-// ORBILOG on top" switched on and off while it is shown, and the totals and speeds lined up
-// with the stage times above them.
+// ORBILOG on top" switched on and off while it is shown, and every value of the flight stats
+// (phase, totals, speeds) lined up with the stage points' local times.
 #include <QLabel>
 #include <QTest>
 
@@ -37,8 +37,9 @@ private slots:
     }
   }
 
-  void totalsAndSpeedsLineUpWithTheStageTimes() {
+  void valuesLineUpWithTheStageTimes() {
     TfrmMain form;
+    form.SetLabel(TMainLabel::Phase, QStringLiteral("Deboarding"));
     form.SetLabel(TMainLabel::OUTlocal, QStringLiteral("10:00:00"));
     form.SetLabel(TMainLabel::FuelUsed, QStringLiteral("1518 kgs"));
     form.SetLabel(TMainLabel::TotalTime, QStringLiteral("0:58:00"));
