@@ -155,9 +155,11 @@ TEST_F(Unattended, FliesFromLoginToFiledReportAndCloses) {
                  QStringLiteral("flight: Not yet selected"),
                  QStringLiteral("closed"),
                  QStringLiteral("result: filed and closed")});
-  // Tracking starts with the start request, before the polling thread reports Boarding or after.
-  ExpectInOrder(run.Lines, {QStringLiteral("phase: Pre-flight"), QStringLiteral("tracking: Active"),
-                            QStringLiteral("phase: Taxi out")});
+  // Tracking starts with the click, the phase moves on the thread's next cycle: both may be seen
+  // by the same observation, so only their place between selection and OUT is fixed.
+  const qsizetype tracking = Find(run.Lines, QStringLiteral("tracking: Active"));
+  EXPECT_GT(tracking, Find(run.Lines, QStringLiteral("flight: 1204"))) << all.toStdString();
+  EXPECT_LT(tracking, Find(run.Lines, QStringLiteral("phase: Taxi out"))) << all.toStdString();
   EXPECT_EQ(Find(run.Lines, QStringLiteral("question: ")), -1) << all.toStdString();
   // Lines come as things happen, not when the program ends.
   EXPECT_GE(Find(run.WhileRunning, QStringLiteral("phase: Boarding")), 0) << all.toStdString();
