@@ -149,7 +149,9 @@ QByteArray EncodeSettings(const QString &text, TEncoding encoding) {
 // the file written in place instead; only then, so that a full disk never truncates the file.
 bool WriteWhole(const QString &path, const QByteArray &bytes, QString &error) {
   QSaveFile file(path);
-  if (file.open(QIODevice::WriteOnly)) {
+  // Unbuffered: a write the disk refuses fails here, and commit() never renames a cut-off file
+  // into place (it does not check its own last flush).
+  if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
     if (file.write(bytes) == bytes.size() && file.commit()) return true;
     error = file.errorString();
     return false;
