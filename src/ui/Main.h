@@ -76,6 +76,7 @@ public:
   void SetDataSendEnabled(bool enabled) override;
   bool DataSendEnabled() const override;
   void StartRefreshTimer() override;
+  void SetKeepOnTop(bool onTop) override;
   void MoveTo(int left, int top) override;
   int Left() const override;
   int Top() const override;
@@ -107,6 +108,9 @@ private:
   QWidget *CreateCurrentDataBox();
   // A value label named objectName, registered under label.
   QLabel *AddValueLabel(TMainLabel label, const char *objectName);
+  // Caption and value rows put into grid from row on; each value spans valueColumns columns.
+  void AddPairRows(QGridLayout *grid, int row, QWidget *box,
+                   std::initializer_list<TCaptionedLabel> rows, int valueColumns);
   QGridLayout *PairGrid(QWidget *box, std::initializer_list<TCaptionedLabel> rows);
   QPushButton *Button(TMainButton button) const;
 

@@ -31,7 +31,7 @@ public:
   bool AskYesNo(const QString &text) override;
   bool ExecuteLogin(const QString &programFolder, QString &enteredPilotID,
                     TLoginReply &reply) override;
-  bool ShowNewVersionNotice() override;
+  bool ShowNewVersionNotice(const QString &latestVersion) override;
   void ShowUpdateRequiredNotice() override;
   bool DownloadSchedulesData(const QString &url, QByteArray &target) override;
   bool SelectFlight(TSchedules &store, TCurrentFlight &flight,

@@ -66,6 +66,12 @@ QString LoginOutcomeMessage(TLoginOutcome outcome) {
   return QStringLiteral("Error! Response from server is invalid");
 }
 
+QString LoginConnectionMessage(const QString &url, const QString &error) {
+  return QStringLiteral("Error connecting server! Check your connection to internet and try "
+                        "again!\rAddress tried: ") +
+         url + (error.isEmpty() ? QString() : QStringLiteral(" (") + error + QLatin1Char(')'));
+}
+
 TFormPairs BuildLoginRequest(const QString &pilotID, const QString &password) {
   return {{QStringLiteral("version"), QStringLiteral("1.5")},
           {QStringLiteral("pilot_id"), TrimBlanks(pilotID)},
@@ -111,8 +117,7 @@ bool TPilotLogin::SendLogin(const QString &pilotID, const QString &password,
 
 bool TPilotLogin::TakeLoginResult(const THttpResult &result, TLoginReply &reply) const {
   if (!result.Completed) {
-    m_messages.ShowMessage(QStringLiteral(
-        "Error connecting server! Check your connection to internet and try again!"));
+    m_messages.ShowMessage(LoginConnectionMessage(LoginUrl(), result.Error));
     return false;
   }
   TLoginReply parsed;

@@ -30,6 +30,9 @@ enum class TLoginOutcome { Success, InvalidReply, WrongPassword };
 TLoginOutcome ParseLoginReply(const QString &replyText, TLoginReply &reply, QString *why = nullptr);
 // The text shown for a failed outcome ("Wrong password", "Error! Response from server is invalid").
 QString LoginOutcomeMessage(TLoginOutcome outcome);
+// The message of a login exchange that failed: the fixed text, then on a line of its own the
+// address tried and why it failed.
+QString LoginConnectionMessage(const QString &url, const QString &error);
 
 // Removes leading and trailing blanks and control characters (everything up to U+0020).
 QString TrimBlanks(const QString &text);

@@ -44,6 +44,8 @@ public:
   virtual bool DataSendEnabled() const = 0;
   // tmrRefresh (started once at start-up).
   virtual void StartRefreshTimer() = 0;
+  // The window stays above other windows ("Keep ORBILOG on top").
+  virtual void SetKeepOnTop(bool onTop) = 0;
   // Window position.
   virtual void MoveTo(int left, int top) = 0; // a negative coordinate keeps that edge
   virtual int Left() const = 0;

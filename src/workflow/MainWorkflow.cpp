@@ -43,7 +43,9 @@ QString WithTrailingSlash(const QString &folder) {
 class TMainWorkflow::TDialogAdapters : public INoticeDialogs, public ISchedulesDownload {
 public:
   explicit TDialogAdapters(IPilotDialogs &dialogs) : FDialogs(dialogs) {}
-  bool ShowNewVersionNotice() override { return FDialogs.ShowNewVersionNotice(); }
+  bool ShowNewVersionNotice(const QString &latestVersion) override {
+    return FDialogs.ShowNewVersionNotice(latestVersion);
+  }
   void ShowUpdateRequiredNotice() override { FDialogs.ShowUpdateRequiredNotice(); }
   bool DownloadSchedulesData(const QString &url, QByteArray &target) override {
     return FDialogs.DownloadSchedulesData(url, target);
@@ -132,9 +134,11 @@ bool TMainWorkflow::FormCreate() {
   Options.FileName = SettingsPath();
   Options.Load();
   UpdateEndFlightButtonCaption();
+  View.SetKeepOnTop(Options.KeepOnTop);
 
   {
     const TSettingsFile ini(SettingsPath());
+    TellUnreadableSettingsOnce(ini);
     const int left = ini.ReadInteger(kMainForm, QStringLiteral("Left"), -1);
     const int top = ini.ReadInteger(kMainForm, QStringLiteral("Top"), -1);
     if (left >= 0 || top >= 0) View.MoveTo(left, top);
@@ -214,7 +218,7 @@ void TMainWorkflow::FormClose() {
   else
     ini.DeleteKey(kAnnounced, QStringLiteral("Version"));
   // There is no log: a settings file that cannot be written is told to the pilot.
-  if (!ini.Save())
+  if (!ini.Save() && !TellUnreadableSettingsOnce(ini))
     Dialogs.ShowMessage(QStringLiteral("Could not save the window position to the settings "
                                        "file: ") +
                         ini.ErrorText());
@@ -340,7 +344,7 @@ bool TMainWorkflow::CheckDeparture() {
   const QString lastDestination = LastDestinationQuestion(CurrentFlight.FromICAO, LastFiledICAO);
   if (!lastDestination.isEmpty() && !Dialogs.AskYesNo(lastDestination)) return false;
   if (IsTooFarFromDeparture(CurrentFlight, FlightData) &&
-      !Dialogs.AskYesNo(TooFarFromDepartureQuestion()))
+      !Dialogs.AskYesNo(TooFarFromDepartureQuestion(CurrentFlight, FlightData)))
     return false;
   const TDateTime planned = CurrentFlight.DepartureTime;
   const TDateTime simTime = FlightData.SimLocalTime;
@@ -481,12 +485,13 @@ void TMainWorkflow::btnOptionsClick() {
                                        "form."));
   if (!Dialogs.ExecuteOptions(copy)) return;
   Options.Assign(copy);
-  if (!Options.Save())
+  if (!Options.Save() && !TellUnreadableSettingsOnce(TSettingsFile(Options.FileName)))
     Dialogs.ShowMessage(QStringLiteral("Could not save the options to ") + Options.FileName);
   if (FSThread)
     FSThread->SetStageMessages(Options.StageMessageOut, Options.StageMessageOff,
                                Options.StageMessageOn, Options.StageMessageIn);
   UpdateEndFlightButtonCaption();
+  View.SetKeepOnTop(Options.KeepOnTop);
 }
 
 void TMainWorkflow::chbGEEnabledClick(bool ticked) {
@@ -535,10 +540,22 @@ void TMainWorkflow::ResetForNewFlight() {
 void TMainWorkflow::SaveLastFiledLocation(const QString &icao) {
   TSettingsFile ini(SettingsPath());
   ini.WriteString(kLastFiled, QStringLiteral("LocatedAtICAO"), icao);
-  if (!ini.Save())
+  if (!ini.Save() && !TellUnreadableSettingsOnce(ini))
     Dialogs.ShowMessage(QStringLiteral("Could not save the last destination to the settings "
                                        "file: ") +
                         ini.ErrorText());
+}
+
+bool TMainWorkflow::TellUnreadableSettingsOnce(const TSettingsFile &ini) {
+  if (!ini.Unreadable()) return false;
+  if (!UnreadableSettingsTold) {
+    UnreadableSettingsTold = true;
+    Dialogs.ShowMessage(QStringLiteral("The settings file %1 cannot be read whole: %2.\rORBILOG "
+                                       "leaves it as it is and uses the defaults; settings are not "
+                                       "saved until the file is repaired or removed.")
+                            .arg(ini.Path(), ini.ErrorText()));
+  }
+  return true;
 }
 
 bool TMainWorkflow::UpdateSchedules(const QString &expectedDigest) {

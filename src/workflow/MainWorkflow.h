@@ -50,6 +50,8 @@ struct TWorkflowTuning {
   int ShutdownBudgetMs = 3000;
 };
 
+class TSettingsFile;
+
 class TMainWorkflow {
 public:
   // programFolder: the executable's folder (a trailing "/" is added when missing); link: web
@@ -159,6 +161,9 @@ private:
       if (alive.lock()) f(std::forward<decltype(args)>(args)...);
     };
   }
+  // True when the settings file exists but cannot be read whole (it is left alone, and its
+  // saves fail); the pilot is told so the first time in a run, not at every refused save.
+  bool TellUnreadableSettingsOnce(const TSettingsFile &ini);
 
   IMainView &View;
   IPilotDialogs &Dialogs;
@@ -182,4 +187,5 @@ private:
   int SiteWaits = 0;           // requests of the pilot's sequences under way
   bool ResetUnderWay = false;  // a reset waits for the polling thread
   bool ShownWaiting = false;   // the waiting text is shown
+  bool UnreadableSettingsTold = false;
 };

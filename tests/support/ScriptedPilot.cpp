@@ -71,8 +71,8 @@ bool TScriptedPilot::ExecuteLogin(const QString &programFolder, QString &entered
   return RunLogin(view, login, FSite, *this, enteredPilotID, reply);
 }
 
-bool TScriptedPilot::ShowNewVersionNotice() {
-  Record(QStringLiteral("dialog: new version notice"));
+bool TScriptedPilot::ShowNewVersionNotice(const QString &latestVersion) {
+  Record(QStringLiteral("dialog: new version notice ") + latestVersion);
   return true;
 }
 

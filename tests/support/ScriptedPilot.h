@@ -51,7 +51,7 @@ public:
   // Types PilotID and Password once and presses OK; shown again (the login failed) it cancels.
   bool ExecuteLogin(const QString &programFolder, QString &enteredPilotID,
                     TLoginReply &reply) override;
-  bool ShowNewVersionNotice() override; // dismisses it
+  bool ShowNewVersionNotice(const QString &latestVersion) override; // dismisses it
   void ShowUpdateRequiredNotice() override;
   bool DownloadSchedulesData(const QString &url, QByteArray &target) override;
   bool SelectFlight(TSchedules &store, TCurrentFlight &flight,

@@ -66,7 +66,7 @@ public:
   }
   bool InputCode(QString &) override { Log << QStringLiteral("InputCode"); return false; }
   bool ExecuteLogin(const QString &, QString &, TLoginReply &) override { return Unexpected(); }
-  bool ShowNewVersionNotice() override { return Unexpected(); }
+  bool ShowNewVersionNotice(const QString &) override { return Unexpected(); }
   void ShowUpdateRequiredNotice() override { Unexpected(); }
   bool DownloadSchedulesData(const QString &, QByteArray &) override { return Unexpected(); }
   bool SelectFlight(TSchedules &, TCurrentFlight &, const QString &) override {

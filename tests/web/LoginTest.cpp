@@ -160,7 +160,15 @@ TEST_F(LoginFixture, SendLoginAgainstARealServer) {
   EXPECT_FALSE(login.SendLogin(QStringLiteral("x"), QStringLiteral("y"), reply));
   const TPilotLogin dead(DeadBaseUrl(), Settings(), messages, Protection(), 2);
   EXPECT_FALSE(dead.SendLogin(QStringLiteral("x"), QStringLiteral("y"), reply));
-  EXPECT_EQ(messages.Shown, QStringList({kInvalid, kWrong, kConnect}));
+  ASSERT_EQ(messages.Shown.size(), 3);
+  EXPECT_EQ(messages.Shown.mid(0, 2), QStringList({kInvalid, kWrong}));
+  // The fixed text, then on a line of its own the address tried and why it failed.
+  const QStringList lines = messages.Shown[2].split(QLatin1Char('\r'));
+  ASSERT_EQ(lines.size(), 2) << messages.Shown[2].toStdString();
+  EXPECT_EQ(lines[0], kConnect);
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Address tried: ") + dead.LoginUrl() +
+                                  QStringLiteral(" (")))
+      << lines[1].toStdString();
 }
 
 TEST_F(LoginFixture, LoopMessagesRetryAndSavedCredentials) {

@@ -4,6 +4,8 @@
 #include "WorkflowHarness.h"
 
 #include "QStringPrinter.h"
+#include <QLocale>
+
 #include "settings/SettingsFile.h"
 #include "workflow/Eta.h"
 #include "workflow/RouteProgress.h"
@@ -67,8 +69,12 @@ TEST(StartFlight, DepartureQuestionsYesAndNo) {
   const QString lastDestination = QStringLiteral(
       "ask: Currently selected flight starts from LKPR but the last filed flight report (by "
       "ORBILOG) ends at EGLL.\rAre you sure you have selected correct flight ?");
-  const QString tooFar = QStringLiteral("ask: You are too far from departure airport reference "
-                                        "point.\rAre you sure you are at departure airport ?");
+  // The distance follows on a line of its own, in the pilot's number format.
+  const QString tooFar =
+      QStringLiteral("ask: You are too far from departure airport reference point.\rAre you sure "
+                     "you are at departure airport ?\rDistance to the reference point of LKPR: "
+                     "%1 km (%2 nm)")
+          .arg(QLocale::system().toString(10.1, 'f', 1), QLocale::system().toString(5.5, 'f', 1));
   for (bool yes : {false, true}) {
     SCOPED_TRACE(yes ? "Yes" : "No");
     { // Last destination elsewhere.

@@ -35,7 +35,7 @@ public:
   bool PauseTicked = false, GETicked = false, DataSend = false, RefreshStarted = false;
   int WindowLeft = 0, WindowTop = 0;
   int MoveCount = 0;
-  bool ShowAllowed = false, Terminated = false;
+  bool ShowAllowed = false, Terminated = false, OnTop = false;
   // Runs the live feed box's click handler, as the window does when the box changes.
   std::function<void()> GEClicked;
 
@@ -74,6 +74,7 @@ public:
   }
   int Left() const override { return WindowLeft; }
   int Top() const override { return WindowTop; }
+  void SetKeepOnTop(bool onTop) override { OnTop = onTop; }
   void AllowShow() override { ShowAllowed = true; }
   void TerminateApplication() override { Terminated = true; }
 };
@@ -129,7 +130,7 @@ public:
     reply = LoginReply;
     return true;
   }
-  bool ShowNewVersionNotice() override {
+  bool ShowNewVersionNotice(const QString &) override {
     Log.push_back(QStringLiteral("dlg: NewVersion"));
     ++NewVersionNotices;
     return DismissNewVersion;

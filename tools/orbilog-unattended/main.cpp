@@ -125,9 +125,13 @@ public:
 private:
   void OnPilotEvent(const QString &entry) {
     const bool question = entry.startsWith(QLatin1String("question: "));
-    Print(question
-              ? entry + (P.Pilot.AnswerYes ? QStringLiteral(" -> Yes") : QStringLiteral(" -> No"))
-              : entry);
+    // The answers go beside what was asked; the time-shift offer is always answered "No".
+    if (question)
+      Print(entry + (P.Pilot.AnswerYes ? QStringLiteral(" -> Yes") : QStringLiteral(" -> No")));
+    else if (entry == QLatin1String("dialog: time shift"))
+      Print(entry + QStringLiteral(" -> No"));
+    else
+      Print(entry);
     if (question && !P.Pilot.AnswerYes) ++FQuestionsAnsweredNo;
     if (entry.startsWith(QLatin1String("message: Flight report sent."))) FFiled = true;
     if (entry.startsWith(QLatin1String("message: Flight closed."))) FClosedUnfiled = true;
