@@ -71,7 +71,7 @@ public:
     reply.LatestVersion = QStringLiteral("0003000000010002");
     return true;
   }
-  bool ShowNewVersionNotice() override { return true; }
+  bool ShowNewVersionNotice(const QString &) override { return true; }
   void ShowUpdateRequiredNotice() override {}
   bool DownloadSchedulesData(const QString &, QByteArray &target) override {
     target = Timetable;
