@@ -55,7 +55,7 @@ TEST(StartFlight, PreconditionsRefuseWithoutSideEffects) {
     h.Sim.Data.Phase = r.phase;
     h.Sim.Data.Crashed = r.crashed;
     h.Sim.Data.ReadyToStart = r.ready;
-    h.Sim.Data.NotReadyReason = r.reason;
+    h.Sim.Data.NotReadyReason = static_cast<TNotReadyReason>(r.reason);
     w.btnStartFlightClick();
     EXPECT_EQ(h.Dialogs.Log, std::vector<QString>{QStringLiteral("msg: ") + r.message});
     EXPECT_FALSE(h.View.DataSend);

@@ -326,7 +326,7 @@ TEST(FlightStart, PreconditionMessages) {
     d.Phase = r.phase;
     d.Crashed = r.crashed;
     d.ReadyToStart = r.ready;
-    d.NotReadyReason = r.reason;
+    d.NotReadyReason = static_cast<TNotReadyReason>(r.reason);
     EXPECT_EQ(StartPreconditionMessage(d), QString::fromLatin1(r.message));
   }
 }
