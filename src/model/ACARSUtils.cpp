@@ -14,11 +14,6 @@ void AssignPilotID(TCurrentUser &user, const QString &id) {
   user.PilotNumber = t.mid(3);
 }
 
-const TFormatSettings &FixedFormatSettings() {
-  static const TFormatSettings settings;
-  return settings;
-}
-
 QString FormatDecimal(double x) { return QString::fromStdString(FormatDecimalStd(x)); }
 
 QString FormatDegMin(double x) {
@@ -27,8 +22,7 @@ QString FormatDegMin(double x) {
   // Plain digits; only the decimal separator follows the pilot's regional settings.
   QString text = QString::number(minutes, 'f', 2);
   text.replace(QLatin1Char('.'), QLocale::system().decimalPoint());
-  return QString::number(static_cast<int>(whole)) + QStringLiteral("° ") + text +
-         QLatin1Char('\'');
+  return QString::number(static_cast<int>(whole)) + QStringLiteral("° ") + text + QLatin1Char('\'');
 }
 
 QString FormatClock(TDateTime t) { return QString::fromStdString(FormatClockStd(t)); }

@@ -1,7 +1,8 @@
 #pragma once
-// Who flies and what: the selected scheduled flight and the logged-in pilot, the fixed number
-// format for everything exchanged with the web site or written to machine-read files, and the
-// small text formatters the main window, the web link, the route log and the logbook share.
+// Who flies and what: the selected scheduled flight and the logged-in pilot, and the small text
+// formatters the main window, the web link, the route log and the logbook share (what is
+// exchanged with the web site or written to machine-read files never depends on the pilot's
+// regional settings: "." decimal separator, no grouping, ":" time separator).
 // Owned by the main window; UI thread only.
 
 #include <QDate>
@@ -22,7 +23,7 @@ public:
   double FromLat = 0.0;
   double FromLong = 0.0; // east positive
   double ToLat = 0.0;
-  double ToLong = 0.0;   // east positive
+  double ToLong = 0.0;           // east positive
   TDateTime DepartureTime = 0.0; // local time of day, or a schedule time code (10, 20, 30)
   TDateTime ArrivalTime = 0.0;
   QString Aircraft;
@@ -40,17 +41,6 @@ public:
 
 void ClearFlight(TCurrentFlight &flight);
 void AssignPilotID(TCurrentUser &user, const QString &id);
-
-// The one number and time format for exchanged values: "." decimal separator, no grouping, ":"
-// time separator, no AM/PM designators. It never depends on the pilot's regional settings.
-struct TFormatSettings {
-  QChar DecimalSeparator = QLatin1Char('.');
-  QChar ThousandSeparator;       // none
-  QChar TimeSeparator = QLatin1Char(':');
-  QString TimeAMString;          // empty
-  QString TimePMString;          // empty
-};
-const TFormatSettings &FixedFormatSettings();
 
 // Number text for data exchange (see FormatDecimalStd).
 QString FormatDecimal(double x);
