@@ -8,38 +8,51 @@
 #include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 
+#include "model/TextFormat.h"
 #include "schedules/ScheduleFilter.h"
 #include "schedules/ScheduleText.h"
 #include "schedules/TimetableDocument.h"
 
 namespace {
-TTable MakeTable(std::initializer_list<TColumn> columns) { return TTable(std::vector<TColumn>(columns)); }
-
 TColumn Text(const char *name, int width) { return {QString::fromLatin1(name), TFieldType::Text, width}; }
 TColumn Int(const char *name) { return {QString::fromLatin1(name), TFieldType::Integer, 0}; }
 TColumn Flt(const char *name) { return {QString::fromLatin1(name), TFieldType::Float, 0}; }
 TColumn Time(const char *name) { return {QString::fromLatin1(name), TFieldType::DateTime, 0}; }
 
-struct TStoreTables {
-  TTable Flights = MakeTable({Int("FlightID"), Text("FromICAO", 10), Text("From", 120),
-                              Text("ToICAO", 10), Text("To", 120), Time("DepartureTime"),
-                              Time("ArrivalTime"), Time("DepartureTimeUTC"), Time("ArrivalTimeUTC"),
-                              Flt("EnrouteTime"), Text("Aircraft", 60), Text("Category", 10),
-                              Text("Hub", 120)});
-  TTable Airports = MakeTable({Text("ICAO", 10), Text("Name", 120), Flt("Lat"), Flt("Long")});
-  TTable AircraftTypes = MakeTable({Text("Name", 60), Text("Category", 10)});
-  TTable Categories = MakeTable({Text("Name", 10), Int("MinHours"), Int("MaxRate")});
-  TTable Hubs = MakeTable({Text("Name", 120), Text("hubcode", 3), Text("pirepcode", 20)});
-
-  TTable *All[5] = {&Flights, &Airports, &AircraftTypes, &Categories, &Hubs};
-  TStoreTables() = default;
-  TStoreTables(const TStoreTables &) = delete;
+// The store's five tables in file order, each with its block name and columns: the one list that
+// a fresh store, loading, saving and an import walk.
+struct TStoreTable {
+  const char *Name;
+  TTable TSchedules::*Member;
+  std::vector<TColumn> Columns;
 };
 
-const char *const kTableNames[5] = {"Flights", "Airports", "AircraftTypes", "Categories", "Hubs"};
+const std::array<TStoreTable, 5> &StoreTables() {
+  static const std::array<TStoreTable, 5> tables = {{
+      {"Flights",
+       &TSchedules::Flights,
+       {Int("FlightID"), Text("FromICAO", 10), Text("From", 120), Text("ToICAO", 10),
+        Text("To", 120), Time("DepartureTime"), Time("ArrivalTime"), Time("DepartureTimeUTC"),
+        Time("ArrivalTimeUTC"), Flt("EnrouteTime"), Text("Aircraft", 60), Text("Category", 10),
+        Text("Hub", 120)}},
+      {"Airports", &TSchedules::Airports, {Text("ICAO", 10), Text("Name", 120), Flt("Lat"), Flt("Long")}},
+      {"AircraftTypes", &TSchedules::AircraftTypes, {Text("Name", 60), Text("Category", 10)}},
+      {"Categories", &TSchedules::Categories, {Text("Name", 10), Int("MinHours"), Int("MaxRate")}},
+      {"Hubs", &TSchedules::Hubs, {Text("Name", 120), Text("hubcode", 3), Text("pirepcode", 20)}},
+  }};
+  return tables;
+}
+
+// Takes over every table of staged (a load or an import that went through as a whole).
+void AdoptTables(TSchedules &store, TSchedules &staged) {
+  for (const TStoreTable &t : StoreTables())
+    store.*t.Member = std::move(staged.*t.Member);
+}
+
 constexpr qsizetype kHeaderSize = 20;
 
 // Up to n bytes of the file's start; missing bytes count as 0. Empty when the file is missing.
@@ -72,17 +85,6 @@ QByteArray DigestBytes(const QString &digest) {
     bytes[i] = static_cast<char>(high * 16 + low);
   }
   return bytes;
-}
-
-QString LocaleTimeSeparator() {
-  const QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
-  qsizetype i = 0;
-  while (i < format.size() && format[i] != u'h' && format[i] != u'H') ++i;
-  while (i < format.size() && (format[i] == u'h' || format[i] == u'H')) ++i;
-  QString separator;
-  for (; i < format.size() && !format[i].isLetter(); ++i)
-    if (format[i] != u'\'') separator += format[i];
-  return separator.isEmpty() ? QStringLiteral(":") : separator;
 }
 
 bool AllDigits(QStringView text) {
@@ -170,22 +172,15 @@ QString TSchedules::TimeText(double value) {
   if (value == kTimeDaylight) return QStringLiteral("daylight");
   if (value == kTimeNighttime) return QStringLiteral("nighttime");
   if (value == kTimeNone) return QString();
-  int h, m, s, ms;
-  DecodeTime(value, h, m, s, ms);
-  return QStringLiteral("%1%2%3").arg(h, 2, 10, QLatin1Char('0')).arg(LocaleTimeSeparator())
-      .arg(m, 2, 10, QLatin1Char('0'));
+  return FormatHourMinute(value, TimeSeparator(QLocale::system()));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Store
 
 TSchedules::TSchedules(QString fileName) : m_fileName(std::move(fileName)) {
-  TStoreTables fresh;
-  Flights = std::move(fresh.Flights);
-  Airports = std::move(fresh.Airports);
-  AircraftTypes = std::move(fresh.AircraftTypes);
-  Categories = std::move(fresh.Categories);
-  Hubs = std::move(fresh.Hubs);
+  for (const TStoreTable &t : StoreTables())
+    this->*t.Member = TTable(t.Columns);
 }
 
 bool TSchedules::IsFileTagValid() const {
@@ -217,10 +212,10 @@ bool TSchedules::LoadFromFile() {
     return false;
   };
   if (data.size() < kHeaderSize) return fail(QStringLiteral("file ends inside its header"));
-  TStoreTables loaded;
+  TSchedules loaded;
   qsizetype pos = kHeaderSize;
-  for (int i = 0; i < 5; ++i) {
-    const QString name = QString::fromLatin1(kTableNames[i]);
+  for (const TStoreTable &t : StoreTables()) {
+    const QString name = QString::fromLatin1(t.Name);
     if (data.size() - pos < 8)
       return fail(QStringLiteral("file ends before the %1 block (byte %2)").arg(name).arg(pos));
     const auto count = qFromLittleEndian<std::uint64_t>(data.constData() + pos);
@@ -233,20 +228,16 @@ bool TSchedules::LoadFromFile() {
     QString error;
     if (!TTable::Deserialize(block, table, error))
       return fail(QStringLiteral("%1 block (byte %2): %3").arg(name).arg(pos).arg(error));
-    if (table.Columns() != loaded.All[i]->Columns())
+    if (table.Columns() != t.Columns)
       return fail(QStringLiteral("%1 block (byte %2): unexpected columns").arg(name).arg(pos));
-    *loaded.All[i] = std::move(table);
+    loaded.*t.Member = std::move(table);
     pos += static_cast<qsizetype>(count);
   }
   if (pos != data.size())
     return fail(QStringLiteral("%1 unexpected bytes after the last block").arg(data.size() - pos));
 
   DataDigest = HexUpper(QByteArrayView(data).sliced(4, 16));
-  Flights = std::move(loaded.Flights);
-  Airports = std::move(loaded.Airports);
-  AircraftTypes = std::move(loaded.AircraftTypes);
-  Categories = std::move(loaded.Categories);
-  Hubs = std::move(loaded.Hubs);
+  AdoptTables(*this, loaded);
   m_lastError.clear();
   return true;
 }
@@ -261,11 +252,11 @@ bool TSchedules::SaveToFile() {
   const std::int32_t tag = qToLittleEndian(kStoreFileTag);
   out.append(reinterpret_cast<const char *>(&tag), 4);
   out.append(DigestBytes(DataDigest));
-  for (const TTable *table : {&Flights, &Airports, &AircraftTypes, &Categories, &Hubs}) {
+  for (const TStoreTable &t : StoreTables()) {
     // The block's byte count goes in front of it once the block is written.
     const qsizetype sizeAt = out.size();
     out.append(8, '\0');
-    table->AppendSerialized(out);
+    (this->*t.Member).AppendSerialized(out);
     qToLittleEndian(static_cast<std::uint64_t>(out.size() - sizeAt - 8), out.data() + sizeAt);
   }
   if (file.write(out) != out.size() || !file.commit()) {
@@ -338,9 +329,11 @@ bool TSchedules::FillFromViews(const TSectionView &flights, const TSectionView &
                                             "from_utc", "to_name", "to_icao", "to_time", "to_utc",
                                             "aircraft", "rank_cat", "hub", "from_lat", "from_long",
                                             "to_lat", "to_long"};
+  enum { cName, cMinHours, cMaxRate };
   static const char *const kCategoryCols[] = {"Name", "MinHours", "MaxRate"};
+  enum { hName, hHubcode, hPirepcode };
   static const char *const kHubCols[] = {"Name", "hubcode", "pirepcode"};
-  int fc[16], cc[3], hc[3];
+  int fc[std::size(kFlightCols)], cc[std::size(kCategoryCols)], hc[std::size(kHubCols)];
   QString error;
   if (!FindColumns(flights, "flights", kFlightCols, fc, error) ||
       !FindColumns(categories, "categories", kCategoryCols, cc, error) ||
@@ -349,7 +342,7 @@ bool TSchedules::FillFromViews(const TSectionView &flights, const TSectionView &
     return false;
   }
 
-  TStoreTables t;
+  TSchedules t; // the tables being built, adopted only when all of them went through
   QStringList warnings;
   // First row of each stored ICAO code and aircraft type, as a scan would find it.
   QHash<QString, int> airportRows, typeRows;
@@ -427,15 +420,15 @@ bool TSchedules::FillFromViews(const TSectionView &flights, const TSectionView &
 
   for (std::size_t r = 0; r < categories.RowCount(); ++r) {
     const QStringView *v = categories.Row(r);
-    const auto minHours = ParseScheduleInteger(v[cc[1]]);
-    const auto maxRate = ParseScheduleInteger(v[cc[2]]);
+    const auto minHours = ParseScheduleInteger(v[cc[cMinHours]]);
+    const auto maxRate = ParseScheduleInteger(v[cc[cMaxRate]]);
     if (!minHours || !maxRate) {
-      const int bad = minHours ? cc[2] : cc[1];
+      const int bad = minHours ? cc[cMaxRate] : cc[cMinHours];
       m_lastError = ValueError(categories, r, bad, v[bad], "an integer");
       return false;
     }
     const int row = t.Categories.AppendRow();
-    t.Categories.SetText(row, TCategoriesCol::Name, v[cc[0]]);
+    t.Categories.SetText(row, TCategoriesCol::Name, v[cc[cName]]);
     t.Categories.SetInteger(row, TCategoriesCol::MinHours, *minHours);
     t.Categories.SetInteger(row, TCategoriesCol::MaxRate, *maxRate);
   }
@@ -443,16 +436,12 @@ bool TSchedules::FillFromViews(const TSectionView &flights, const TSectionView &
   for (std::size_t r = 0; r < hubs.RowCount(); ++r) {
     const QStringView *v = hubs.Row(r);
     const int row = t.Hubs.AppendRow();
-    t.Hubs.SetText(row, THubsCol::Name, v[hc[0]]);
-    t.Hubs.SetText(row, THubsCol::hubcode, v[hc[1]]);
-    t.Hubs.SetText(row, THubsCol::pirepcode, v[hc[2]]);
+    t.Hubs.SetText(row, THubsCol::Name, v[hc[hName]]);
+    t.Hubs.SetText(row, THubsCol::hubcode, v[hc[hHubcode]]);
+    t.Hubs.SetText(row, THubsCol::pirepcode, v[hc[hPirepcode]]);
   }
 
-  Flights = std::move(t.Flights);
-  Airports = std::move(t.Airports);
-  AircraftTypes = std::move(t.AircraftTypes);
-  Categories = std::move(t.Categories);
-  Hubs = std::move(t.Hubs);
+  AdoptTables(*this, t);
   m_warnings = warnings;
   m_lastError.clear();
   return true;

@@ -1,5 +1,6 @@
 #include "web/StatusRequests.h"
 
+#include "model/TextFormat.h"
 #include "platform/Platform.h"
 #include "web/HttpClient.h"
 
@@ -28,12 +29,6 @@ QString FilterComment(const QString &comment) {
   for (const QChar c : {u'/', u'?', u':', u'*', u'<', u'>', u'&', u'\\'})
     result.remove(c);
   return result;
-}
-
-QString FormatHourMinute(TDateTime t) {
-  int h, m, s, ms;
-  DecodeTime(t, h, m, s, ms);
-  return QStringLiteral("%1:%2").arg(h, 2, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0'));
 }
 
 TFormPairs BuildInsertRequest(const TCurrentUser &user, const TCurrentFlight &flight) {

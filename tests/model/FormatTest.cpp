@@ -4,7 +4,8 @@
 #include <clocale>
 #include <string>
 
-#include "model/ACARSUtils.h"
+#include "model/NumberFormat.h"
+#include "model/TextFormat.h"
 
 TEST(FormatDecimal, Table) {
   struct Case { double value; const char *text; };
@@ -55,6 +56,23 @@ TEST(Formatters, DegMinClockAndDate) {
   EXPECT_EQ(FormatHms(10.5), QStringLiteral("12:00:00")); // day part ignored
   EXPECT_EQ(FormatIsoDate(QDate(2012, 6, 9)), QStringLiteral("2012-06-09"));
   EXPECT_FALSE(LongTimeFormatWithoutZone().contains(QLatin1Char('t')));
+}
+
+TEST(Formatters, TimeSeparatorComesFromTheLocale) {
+  const struct {
+    const char *Locale;
+    QChar Separator;
+  } cases[] = {{"C", ':'},     {"en_US", ':'}, {"de_DE", ':'},
+               {"fi_FI", '.'}, // "H.mm"
+               {"fr_CA", ':'}}; // "HH 'h' mm": quoted text is no separator
+  for (const auto &c : cases)
+    EXPECT_EQ(TimeSeparator(QLocale(QString::fromLatin1(c.Locale))), c.Separator) << c.Locale;
+}
+
+TEST(Formatters, HourAndMinuteHaveTwoDigitsAndDropSeconds) {
+  EXPECT_EQ(FormatHourMinute(EncodeTime(9, 5, 59), QLatin1Char('.')), QStringLiteral("09.05"));
+  EXPECT_EQ(FormatHourMinute(EncodeTime(23, 59, 59), QLatin1Char(':')), QStringLiteral("23:59"));
+  EXPECT_EQ(FormatHourMinute(EncodeTime(0, 0, 0)), QStringLiteral("00:00"));
 }
 
 TEST(TimeOfDay, WholeMillisecondArithmetic) {
