@@ -4,7 +4,7 @@
 
 #include "model/ACARSUtils.h"
 #include "simlink/FSConnector.h"
-#include "simlink/SimulatorLink.h"
+#include "simlink/SimulatorSource.h"
 
 TFSThreadLink::TFSThreadLink(std::shared_ptr<TFSThread> thread) : Thread(std::move(thread)) {}
 

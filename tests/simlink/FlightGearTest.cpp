@@ -14,7 +14,7 @@
 #include "simlink/FlightGearLink.h"
 #include "simlink/SimCommands.h"
 #include "simlink/SimReaders.h"
-#include "simlink/SimulatorLink.h"
+#include "simlink/SimulatorSource.h"
 
 namespace {
 
