@@ -36,7 +36,7 @@ TEST(FormatDecimal, IndependentOfTheCLocale) {
   }
   if (!commaLocale) {
     std::setlocale(LC_NUMERIC, saved.c_str());
-    GTEST_SKIP() << "no locale with a decimal comma is installed (Debian: locales-all)";
+    GTEST_SKIP() << "no locale with a decimal comma is installed (scripts/setup generates de_DE.UTF-8)";
   }
   EXPECT_EQ(FormatDecimal(-12.25), QStringLiteral("-12.25"));
   EXPECT_EQ(FormatDecimal(0.000001), QStringLiteral("0.000001"));
