@@ -3,7 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include "model/WholeFile.h"
 
 QString JournalFileName(const QString &appFolder, const QString &pilotID) {
   QString name = QStringLiteral("flight_journal_");
@@ -43,14 +44,7 @@ TJournalLoad TJournalFile::Load(TFlightJournal &journal, QString &error) const {
 }
 
 bool TJournalFile::Write(const TFlightJournal &journal, QString &error) const {
-  const QByteArray json = JournalToJson(journal);
-  QSaveFile file(FFileName); // temporary file, flush and sync, then rename
-  if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit()) {
-    error = file.errorString();
-    return false;
-  }
-  error.clear();
-  return true;
+  return WriteWholeFile(FFileName, JournalToJson(journal), error);
 }
 
 bool TJournalFile::Remove(QString &error) const {

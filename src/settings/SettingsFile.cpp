@@ -1,9 +1,10 @@
 #include "settings/SettingsFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <limits>
 #include <string>
+
+#include "model/WholeFile.h"
 
 // The Unicode converter (SI_CONVERT_*) comes from the orbilog::simpleini target.
 #include <SimpleIni.h>
@@ -82,15 +83,7 @@ bool TSettingsFile::Save() {
     m_error = QStringLiteral("Could not build the settings text");
     return false;
   }
-  QSaveFile file(m_path);
-  if (!file.open(QIODevice::WriteOnly) ||
-      file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-      !file.commit()) {
-    m_error = file.errorString();
-    return false;
-  }
-  m_error.clear();
-  return true;
+  return WriteWholeFile(m_path, QByteArray::fromStdString(text), m_error);
 }
 
 bool TSettingsFile::WriteOneString(const QString &path, const QString &section, const QString &key,
