@@ -92,6 +92,13 @@ protected:
         // Block time 23:00:00Z to 00:30:00Z is 1:30 in the pilot's long time format.
         .arg(FormatLongTime(EncodeTime(1, 30, 0)));
   }
+  // The whole logbook after the fixture's flight and the same flight numbered 1205.
+  QByteArray FirstAndSecondFlight() const {
+    QString second = ExpectedEntry();
+    second.replace(QStringLiteral("<flightid>1204</flightid>"),
+                   QStringLiteral("<flightid>1205</flightid>"));
+    return kBom + Utf16Le(kHeader + ExpectedEntry() + second + QStringLiteral("</logbook>"));
+  }
 };
 
 TEST_F(LogbookTest, NewFileContentIs224Bytes) {
@@ -112,11 +119,7 @@ TEST_F(LogbookTest, SecondEntryLandsAfterTheFirst) {
   ASSERT_EQ(Write().Result, TLogbookResult::Written);
   Flight.FlightID = 1205;
   ASSERT_EQ(Write().Result, TLogbookResult::Written);
-  QString second = ExpectedEntry();
-  second.replace(QStringLiteral("<flightid>1204</flightid>"),
-                 QStringLiteral("<flightid>1205</flightid>"));
-  EXPECT_EQ(Contents(),
-            kBom + Utf16Le(kHeader + ExpectedEntry() + second + QStringLiteral("</logbook>")));
+  EXPECT_EQ(Contents(), FirstAndSecondFlight());
 }
 
 TEST_F(LogbookTest, TrailingLineBreakIsOverwritten) {
@@ -248,11 +251,7 @@ TEST_F(LogbookTest, FailureHalfWayThroughAnEntryLeavesThePreviousLogbook) {
 
   // The logbook stays usable: the next flight lands after the first one.
   ASSERT_EQ(Write().Result, TLogbookResult::Written);
-  QString second = ExpectedEntry();
-  second.replace(QStringLiteral("<flightid>1204</flightid>"),
-                 QStringLiteral("<flightid>1205</flightid>"));
-  EXPECT_EQ(Contents(),
-            kBom + Utf16Le(kHeader + ExpectedEntry() + second + QStringLiteral("</logbook>")));
+  EXPECT_EQ(Contents(), FirstAndSecondFlight());
   QString error;
   EXPECT_EQ(ParsedTexts(Contents(), error).count(QStringLiteral("flightlog/flightid=1205")), 1);
   EXPECT_TRUE(error.isEmpty()) << error.toStdString();
