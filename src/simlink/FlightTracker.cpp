@@ -46,6 +46,18 @@ void TFlightTracker::TrackFlight() {
   ReadLiveValues();
 }
 
+void TFlightTracker::Seed(const TFlightData &progress) {
+  Record.Phase = progress.Phase < fpPreFlight ? fpPreFlight : progress.Phase;
+  Record.StageOut = progress.StageOut;
+  Record.StageOff = progress.StageOff;
+  Record.StageOn = progress.StageOn;
+  Record.StageIn = progress.StageIn;
+  Record.TakeoffSpeed = progress.TakeoffSpeed;
+  Record.LandingSpeed = progress.LandingSpeed;
+  Record.TouchdownVS = progress.TouchdownVS;
+  Record.Crashed = false;
+}
+
 bool TFlightTracker::RunPhaseMachine() {
   bool fired = false;
   auto moveTo = [&](TFlightPhase phase) {
