@@ -259,14 +259,7 @@ void ReadReport(TReader r, TFlightJournal &j) {
 
 TFlightData JournalProgress(const TFlightData &data) {
   TFlightData p;
-  p.Phase = data.Phase;
-  p.StageOut = data.StageOut;
-  p.StageOff = data.StageOff;
-  p.StageOn = data.StageOn;
-  p.StageIn = data.StageIn;
-  p.TakeoffSpeed = data.TakeoffSpeed;
-  p.LandingSpeed = data.LandingSpeed;
-  p.TouchdownVS = data.TouchdownVS;
+  p.AssignProgress(data);
   return p;
 }
 

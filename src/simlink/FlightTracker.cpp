@@ -47,14 +47,8 @@ void TFlightTracker::TrackFlight() {
 }
 
 void TFlightTracker::Seed(const TFlightData &progress) {
-  Record.Phase = progress.Phase < fpPreFlight ? fpPreFlight : progress.Phase;
-  Record.StageOut = progress.StageOut;
-  Record.StageOff = progress.StageOff;
-  Record.StageOn = progress.StageOn;
-  Record.StageIn = progress.StageIn;
-  Record.TakeoffSpeed = progress.TakeoffSpeed;
-  Record.LandingSpeed = progress.LandingSpeed;
-  Record.TouchdownVS = progress.TouchdownVS;
+  Record.AssignProgress(progress);
+  if (Record.Phase < fpPreFlight) Record.Phase = fpPreFlight;
   Record.Crashed = false;
 }
 
