@@ -84,8 +84,8 @@ QJsonObject FlightObject(const TCurrentFlight &f) {
 
 // "latitude longitude altitude": one line per point in the indented file.
 QString PointText(const TLoggingPoint &p) {
-  return ExactNumber(p.Latitude) + QLatin1Char(' ') + ExactNumber(p.Longitude) +
-         QLatin1Char(' ') + QString::number(p.Altitude);
+  return ExactNumber(p.Latitude) + QLatin1Char(' ') + ExactNumber(p.Longitude) + QLatin1Char(' ') +
+         QString::number(p.Altitude);
 }
 
 // Reads the values of one JSON object; the first problem is kept as the error, named by its

@@ -36,9 +36,12 @@ TJournalLoad TJournalFile::Load(TFlightJournal &journal, QString &error) const {
     return TJournalLoad::Damaged;
   }
   switch (JournalFromJson(json, journal, error)) {
-  case TJournalParse::Ok: return TJournalLoad::Loaded;
-  case TJournalParse::UnknownVersion: return TJournalLoad::UnknownVersion;
-  case TJournalParse::Damaged: break;
+  case TJournalParse::Ok:
+    return TJournalLoad::Loaded;
+  case TJournalParse::UnknownVersion:
+    return TJournalLoad::UnknownVersion;
+  case TJournalParse::Damaged:
+    break;
   }
   return TJournalLoad::Damaged;
 }

@@ -177,12 +177,12 @@ QString TJournalKeeper::UnfiledQuestion(const TFlightJournal &journal) {
 
 QString TJournalKeeper::UnusableMessage(TJournalLoad load, const QString &fileName,
                                         const QString &error, const QString &setAsideName) {
-  QString text = load == TJournalLoad::UnknownVersion
-                     ? QStringLiteral("The flight journal \"%1\" was written by another version "
-                                      "of ORBILOG (%2) and cannot be resumed.")
-                           .arg(fileName, error)
-                     : QStringLiteral("The flight journal \"%1\" cannot be read: %2.")
-                           .arg(fileName, error);
+  QString text =
+      load == TJournalLoad::UnknownVersion
+          ? QStringLiteral("The flight journal \"%1\" was written by another version "
+                           "of ORBILOG (%2) and cannot be resumed.")
+                .arg(fileName, error)
+          : QStringLiteral("The flight journal \"%1\" cannot be read: %2.").arg(fileName, error);
   if (setAsideName.isEmpty())
     text += QStringLiteral("\rIt could not be moved aside; ORBILOG goes on without it.");
   else

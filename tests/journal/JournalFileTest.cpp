@@ -98,7 +98,8 @@ TEST_F(JournalFileTest, FailedWriteKeepsTheOldJournal) {
   EXPECT_FALSE(TJournalFile(Dir.filePath(QStringLiteral("j.json"))).Write(FullJournal(), error));
   EXPECT_FALSE(error.isEmpty());
   Put(QStringLiteral("plain"), "x");
-  EXPECT_FALSE(TJournalFile(Dir.filePath(QStringLiteral("plain/j.json"))).Write(FullJournal(), error));
+  EXPECT_FALSE(
+      TJournalFile(Dir.filePath(QStringLiteral("plain/j.json"))).Write(FullJournal(), error));
   EXPECT_EQ(Read(QStringLiteral("plain")), QByteArray("x"));
 }
 
@@ -107,11 +108,13 @@ TEST_F(JournalFileTest, SetAsideKeepsEveryJournal) {
   QString error, first, second;
   ASSERT_TRUE(file.Write(FullJournal(), error));
   ASSERT_TRUE(file.SetAside(QStringLiteral("declined"), kNow, first, error)) << error.toStdString();
-  EXPECT_EQ(first, Dir.filePath(QStringLiteral("flight_journal_KVR0001_2012-06-09_11-30-05_declined.json")));
+  EXPECT_EQ(first, Dir.filePath(
+                       QStringLiteral("flight_journal_KVR0001_2012-06-09_11-30-05_declined.json")));
   EXPECT_FALSE(file.Exists());
   Put(QStringLiteral("flight_journal_KVR0001.json"), "damaged");
   ASSERT_TRUE(file.SetAside(QStringLiteral("declined"), kNow, second, error));
-  EXPECT_EQ(second, Dir.filePath(QStringLiteral("flight_journal_KVR0001_2012-06-09_11-30-05_declined_2.json")));
+  EXPECT_EQ(second, Dir.filePath(QStringLiteral(
+                        "flight_journal_KVR0001_2012-06-09_11-30-05_declined_2.json")));
   EXPECT_EQ(Read(QFileInfo(second).fileName()), QByteArray("damaged"));
   TFlightJournal back;
   ASSERT_EQ(TJournalFile(first).Load(back, error), TJournalLoad::Loaded) << "kept readable";
@@ -177,7 +180,8 @@ TEST_F(JournalKeeperTest, FollowsAFlightFromStartToClose) {
   EXPECT_EQ(OnDisk().RoutePoints.size(), 2u);
   EXPECT_EQ(OnDisk().LastRouteSaveTime, 444);
 
-  const QList<QPair<QString, QString>> request = {{QStringLiteral("action"), QStringLiteral("pirep")}};
+  const QList<QPair<QString, QString>> request = {
+      {QStringLiteral("action"), QStringLiteral("pirep")}};
   Keeper.ReportUnfiled(request);
   EXPECT_EQ(OnDisk().Report, TReportState::Unfiled);
   EXPECT_EQ(OnDisk().Request, request);
@@ -202,9 +206,9 @@ TEST_F(JournalKeeperTest, WritesOnRefreshOnlyWhenTheFlightChanged) {
   live.IAS = 250;
   Keeper.Update(live);
   EXPECT_FALSE(QFileInfo::exists(Keeper.FileName()));
-  for (auto change : {+[](TFlightData &d) { d.Phase = fpLanding; },
-                      +[](TFlightData &d) { d.StageOn.Fuel = 1; },
-                      +[](TFlightData &d) { d.TouchdownVS = -1.5; }}) {
+  for (auto change :
+       {+[](TFlightData &d) { d.Phase = fpLanding; }, +[](TFlightData &d) { d.StageOn.Fuel = 1; },
+        +[](TFlightData &d) { d.TouchdownVS = -1.5; }}) {
     change(live);
     Keeper.Update(live);
     EXPECT_TRUE(QFile::remove(Keeper.FileName()));
@@ -248,7 +252,8 @@ TEST_F(JournalKeeperTest, FindsOnlyThisPilotsJournal) {
   EXPECT_EQ(Keeper.Find(found, error), TJournalLoad::Damaged);
   EXPECT_TRUE(error.contains(QStringLiteral("KVR0002"))) << error.toStdString();
   const QString aside = Keeper.SetAside(QStringLiteral("damaged"), kNow);
-  EXPECT_TRUE(aside.endsWith(QStringLiteral("flight_journal_KVR0001_2012-06-09_11-30-05_damaged.json")))
+  EXPECT_TRUE(
+      aside.endsWith(QStringLiteral("flight_journal_KVR0001_2012-06-09_11-30-05_damaged.json")))
       << aside.toStdString();
   EXPECT_EQ(Keeper.Find(found, error), TJournalLoad::Missing);
 }
@@ -273,9 +278,10 @@ TEST_F(JournalKeeperTest, FailedWritesAreToldOncePerFlight) {
 TEST(JournalTexts, QuestionsNameTheFlight) {
   TFlightJournal j = FullJournal();
   j.Progress.StageIn.LocalTime = EncodeTime(10, 58, 59);
-  EXPECT_EQ(TJournalKeeper::ResumeQuestion(j, false),
-            QStringLiteral("ORBILOG was closed during flight 1204 (LKPR - LOWW), phase Enroute, OUT "
-                           "10:00. Resume tracking this flight?"));
+  EXPECT_EQ(
+      TJournalKeeper::ResumeQuestion(j, false),
+      QStringLiteral("ORBILOG was closed during flight 1204 (LKPR - LOWW), phase Enroute, OUT "
+                     "10:00. Resume tracking this flight?"));
   EXPECT_EQ(TJournalKeeper::ResumeQuestion(j, true),
             QStringLiteral("The simulator link was disconnected during flight 1204 (LKPR - LOWW), "
                            "phase Enroute, OUT 10:00. Resume tracking this flight?"));

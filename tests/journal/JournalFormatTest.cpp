@@ -81,7 +81,8 @@ TEST(JournalFormat, IsReadableText) {
         "\"departureTime\": \"10:00:00.000\"", "\"arrivalTime\": 20",
         "\"startedAt\": \"2012-06-09T10:00:00.005+02:00\"", "\"50.1 14.26 1000\"",
         "\"state\": \"unfiled\"", "\"withdrawn\"", "\"logged\"", "Praha Ruzyně"})
-    EXPECT_TRUE(json.contains(QString::fromUtf8(expected))) << expected << "\n" << json.toStdString();
+    EXPECT_TRUE(json.contains(QString::fromUtf8(expected))) << expected << "\n"
+                                                            << json.toStdString();
   EXPECT_GT(json.count(QLatin1Char('\n')), 20) << "indented, one value per line";
 }
 
@@ -154,13 +155,12 @@ TEST(JournalFormat, DamagedJournalsAreErrorsNamingTheProblem) {
        "\"pauseAtTOD.fired\" is not true or false"},
       {"unknown report state", WithValue(QStringLiteral("report.state"), QStringLiteral("sent")),
        "\"report.state\" is not a known report state"},
-      {"kept report without its request",
-       WithValue(QStringLiteral("report.request"), QJsonArray()),
+      {"kept report without its request", WithValue(QStringLiteral("report.request"), QJsonArray()),
        "\"report.request\" is empty for a kept or accepted report"},
       {"request pair of three",
-       WithValue(QStringLiteral("report.request"),
-                 QJsonArray{QJsonArray{QStringLiteral("a"), QStringLiteral("b"),
-                                       QStringLiteral("c")}}),
+       WithValue(
+           QStringLiteral("report.request"),
+           QJsonArray{QJsonArray{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}}),
        "\"report.request[0]\" is not a [name, value] pair"},
       {"unknown closing step",
        WithValue(QStringLiteral("report.closingStepsDone"), QJsonArray{QStringLiteral("emailed")}),
@@ -201,9 +201,9 @@ TEST(JournalFormat, OtherVersionsAreNamed) {
   // A newer journal is not read further: its other values may mean something else.
   TFlightJournal journal;
   QString error;
-  EXPECT_EQ(JournalFromJson("{\"format\": \"ORBILOG flight journal\", \"version\": 2}", journal,
-                            error),
-            TJournalParse::UnknownVersion);
+  EXPECT_EQ(
+      JournalFromJson("{\"format\": \"ORBILOG flight journal\", \"version\": 2}", journal, error),
+      TJournalParse::UnknownVersion);
 }
 
 TEST(JournalFormat, ProgressKeepsOnlyWhatTheJournalHolds) {

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "QStringPrinter.h"
 #include "journal/FlightJournal.h"
 
@@ -37,7 +36,8 @@ inline TFlightJournal FullJournal() {
   p.TouchdownVS = -768.946875;
   j.StartedAt = QDateTime(QDate(2012, 6, 9), QTime(10, 0, 0, 5), Qt::OffsetFromUTC, 7200);
   j.RouteLogFileName = QStringLiteral("LoggedRoute_2012_06_09_1204_2.kml");
-  j.RoutePoints = {{50.1, 14.26, 1000}, {50.123456789012345, 14.987654321098765, -13},
+  j.RoutePoints = {{50.1, 14.26, 1000},
+                   {50.123456789012345, 14.987654321098765, -13},
                    {-0.000001, 179.99999999999997, 41000}};
   j.LastRoutePointTime = 1339228800123;
   j.LastRouteSaveTime = 1339228790000;

@@ -6,10 +6,10 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
-#include "model/ACARSUtils.h"
-#include "model/FlightData.h"
 #include "FileSizeLimit.h"
 #include "RecordingPilot.h"
+#include "model/ACARSUtils.h"
+#include "model/FlightData.h"
 #include "workflow/Logbook.h"
 
 namespace {
