@@ -75,11 +75,13 @@ void TJournalKeeper::Resume(const TFlightJournal &journal) {
   Write();
 }
 
-void TJournalKeeper::Update(const TFlightData &data) {
+void TJournalKeeper::Update(const TFlightData &data,
+                            const std::vector<TLoggingPoint> &routePoints) {
   if (!FActive || data.Phase < fpBoarding) return;
   const TFlightData progress = JournalProgress(data);
   if (SameProgress(progress, Current.Progress)) return;
   Current.Progress = progress;
+  Current.RoutePoints = routePoints;
   Write();
 }
 

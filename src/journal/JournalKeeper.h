@@ -43,10 +43,11 @@ public:
   bool Active() const { return FActive; }
   const TFlightJournal &Journal() const { return Current; }
 
-  // The live data of a refresh tick: written only when the phase, a stage point or a speed
-  // changed. Snapshots before Boarding (a polling thread that has just started or not yet
-  // taken the seed) are ignored, so they never replace a flight's stage points.
-  void Update(const TFlightData &data);
+  // The live data of a refresh tick: written, with the route points so far, only when the
+  // phase, a stage point or a speed changed. Snapshots before Boarding (a polling thread that
+  // has just started or not yet taken the seed) are ignored, so they never replace a flight's
+  // stage points.
+  void Update(const TFlightData &data, const std::vector<TLoggingPoint> &routePoints);
   // A position-report tick: everything, written always.
   void Tick(const TFlightData &data, const std::vector<TLoggingPoint> &routePoints,
             std::int64_t lastRoutePointTime, std::int64_t lastRouteSaveTime,

@@ -153,15 +153,16 @@ TEST_F(JournalKeeperTest, FollowsAFlightFromStartToClose) {
 
   TFlightData live;
   live.Phase = fpPreFlight; // the snapshot taken with the start
-  Keeper.Update(live);
+  Keeper.Update(live, {});
   EXPECT_EQ(OnDisk().Progress.Phase, fpBoarding);
 
   live.Phase = fpTaxiOut;
   live.StageOut = {EncodeTime(10, 0, 0), EncodeTime(8, 0, 0), 6000};
   live.Latitude = 50.1;
-  Keeper.Update(live);
+  Keeper.Update(live, {{50.1, 14.26, 1000}});
   j = OnDisk();
   EXPECT_EQ(j.Progress.Phase, fpTaxiOut);
+  EXPECT_EQ(j.RoutePoints.size(), 1u) << "the route so far comes with a stage point";
   EXPECT_EQ(j.Progress.StageOut.Fuel, 6000);
 
   Keeper.Tick(live, {{50.1, 14.26, 1000}}, 111, 222, 333, true);
@@ -200,20 +201,20 @@ TEST_F(JournalKeeperTest, WritesOnRefreshOnlyWhenTheFlightChanged) {
   Keeper.Begin(Flight, kNow, QStringLiteral("r.kml"), false);
   TFlightData live;
   live.Phase = fpEnroute;
-  Keeper.Update(live);
+  Keeper.Update(live, {});
   ASSERT_TRUE(QFile::remove(Keeper.FileName()));
   live.Latitude = 49.0; // live values alone are not worth a write
   live.IAS = 250;
-  Keeper.Update(live);
+  Keeper.Update(live, {});
   EXPECT_FALSE(QFileInfo::exists(Keeper.FileName()));
   for (auto change :
        {+[](TFlightData &d) { d.Phase = fpLanding; }, +[](TFlightData &d) { d.StageOn.Fuel = 1; },
         +[](TFlightData &d) { d.TouchdownVS = -1.5; }}) {
     change(live);
-    Keeper.Update(live);
+    Keeper.Update(live, {});
     EXPECT_TRUE(QFile::remove(Keeper.FileName()));
   }
-  Keeper.Update(live);
+  Keeper.Update(live, {});
   EXPECT_FALSE(QFileInfo::exists(Keeper.FileName()));
 }
 
@@ -221,9 +222,9 @@ TEST_F(JournalKeeperTest, ThreadThatHasNotTakenTheSeedNeverReplacesTheStagePoint
   TFlightJournal stored = FullJournal();
   Keeper.Resume(stored);
   TFlightData fresh; // a new polling thread: Not connected, then Pre-flight, all zeros
-  Keeper.Update(fresh);
+  Keeper.Update(fresh, {});
   fresh.Phase = fpPreFlight;
-  Keeper.Update(fresh);
+  Keeper.Update(fresh, {});
   Keeper.Tick(fresh, stored.RoutePoints, 0, 0, 0, true);
   const TFlightJournal j = OnDisk();
   EXPECT_EQ(j.Progress.Phase, fpEnroute);
@@ -263,7 +264,7 @@ TEST_F(JournalKeeperTest, FailedWritesAreToldOncePerFlight) {
   Keeper.Begin(Flight, kNow, QStringLiteral("r.kml"), false);
   TFlightData live;
   live.Phase = fpTaxiOut;
-  Keeper.Update(live);
+  Keeper.Update(live, {});
   Keeper.Tick(live, {}, 0, 0, 0, false);
   ASSERT_EQ(Pilot.Shown.size(), 1);
   EXPECT_TRUE(Pilot.Shown[0].startsWith(QStringLiteral("Could not write the flight journal \"") +
