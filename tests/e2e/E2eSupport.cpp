@@ -82,7 +82,8 @@ bool TSiteProcess::Start(int port, QString &error) {
                 QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--timetable"),
                 SourcePath(QStringLiteral("data/schedules/orbilog_2012.csv")),
                 QStringLiteral("--versions"), QStringLiteral("0003000000000000"),
-                QStringLiteral("0003000000010002"), QStringLiteral("--port-file"), FPortFile},
+                QStringLiteral("0003000000010002"), QStringLiteral("--port-file"), FPortFile,
+                QStringLiteral("--api-open-on-loopback")},
                error);
   if (FPid < 0) return false;
   // The site writes its port to the port file once it is bound.
