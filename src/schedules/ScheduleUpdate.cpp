@@ -1,6 +1,7 @@
 #include "schedules/ScheduleUpdate.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 
 #include "schedules/Schedules.h"
 
@@ -44,8 +45,16 @@ bool UpdateSchedules(TSchedules &store, const QString &expectedDigest, const QSt
   }
   body.clear();
   store.DataDigest = expectedDigest;
-  if (!store.SaveToFile() || store.ReadFileDigest() != expectedDigest) {
-    pilot.ShowMessage(QStringLiteral("Error saving flight schedules data!"));
+  const bool saved = store.SaveToFile();
+  if (!saved || store.ReadFileDigest() != expectedDigest) {
+    // Which file, and why, on a line of its own.
+    QString reason =
+        saved ? QStringLiteral("the saved file does not read back") : store.LastError();
+    if (reason.startsWith(store.FileName() + QStringLiteral(": ")))
+      reason.remove(0, store.FileName().size() + 2);
+    pilot.ShowMessage(QStringLiteral("Error saving flight schedules data!\r") +
+                      QFileInfo(store.FileName()).absoluteFilePath() + QStringLiteral(": ") +
+                      reason);
     return false;
   }
   return true;

@@ -109,6 +109,7 @@ bool TSiteProcess::Start(int port, QString &error) {
 void TSiteProcess::Kill() {
   if (FPid <= 0) return;
   kill(FPid, SIGKILL);
+  kill(FPid, SIGCONT); // a stopped process dies only once it runs again
   WaitEnded(10000);
 }
 
@@ -116,6 +117,14 @@ void TSiteProcess::Stop() {
   if (FPid <= 0) return;
   kill(FPid, SIGTERM);
   if (!WaitEnded(10000)) Kill();
+}
+
+void TSiteProcess::Pause() {
+  if (FPid > 0) kill(FPid, SIGSTOP);
+}
+
+void TSiteProcess::Resume() {
+  if (FPid > 0) kill(FPid, SIGCONT);
 }
 
 bool TSiteProcess::Running() const {
