@@ -8,5 +8,7 @@
 #include <QString>
 
 // Replaces fileName with bytes. False with the reason in error when anything failed on the way
-// (no room, no rights, a folder in the file's place); the old file is then unchanged.
-bool WriteWholeFile(const QString &fileName, const QByteArray &bytes, QString &error);
+// (no room, no rights, a folder in the file's place); the old file is then unchanged. created,
+// when given, tells whether the temporary file could be made at all (false: nothing was written).
+bool WriteWholeFile(const QString &fileName, const QByteArray &bytes, QString &error,
+                    bool *created = nullptr);

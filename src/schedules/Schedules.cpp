@@ -264,8 +264,11 @@ bool TSchedules::SaveToFile() {
     qToLittleEndian(static_cast<std::uint64_t>(out.size() - sizeAt - 8), out.data() + sizeAt);
   }
   QString error;
-  if (!WriteWholeFile(m_fileName, out, error)) {
-    m_lastError = QStringLiteral("%1: cannot write: %2").arg(m_fileName, error);
+  bool created = false;
+  if (!WriteWholeFile(m_fileName, out, error, &created)) {
+    m_lastError = QStringLiteral("%1: cannot %2: %3")
+                      .arg(m_fileName, created ? QStringLiteral("write") : QStringLiteral("create"),
+                           error);
     return false;
   }
   m_lastError.clear();

@@ -149,9 +149,11 @@ QByteArray EncodeSettings(const QString &text, TEncoding encoding) {
 // that takes no new files (installed read-only) with a settings file the pilot may write gets
 // the file written in place instead; only then, so that a full disk never truncates the file.
 bool WriteWhole(const QString &path, const QByteArray &bytes, QString &error) {
+  bool created = false;
+  if (WriteWholeFile(path, bytes, error, &created)) return true;
   const QFileInfo info(path);
-  if (!info.isFile() || !info.isWritable() || QFileInfo(info.absolutePath()).isWritable())
-    return WriteWholeFile(path, bytes, error);
+  if (created || !info.isFile() || !info.isWritable() || QFileInfo(info.absolutePath()).isWritable())
+    return false;
   QFile direct(path);
   if (!direct.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
       direct.write(bytes) != bytes.size() || !direct.flush()) {
