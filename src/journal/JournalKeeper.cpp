@@ -49,6 +49,8 @@ TJournalLoad TJournalKeeper::Find(TFlightJournal &found, QString &error) const {
 }
 
 QString TJournalKeeper::SetAside(const QString &reason, const QDateTime &now) {
+  FActive = false;
+  Current = TFlightJournal();
   QString name, error;
   if (!File.SetAside(reason, now, name, error)) return QString();
   return name;

@@ -30,8 +30,9 @@ public:
   // UnknownVersion with the reason in error. A journal whose pilot is not this pilot counts as
   // damaged: it cannot be resumed, and it must not be overwritten by this pilot's flights.
   TJournalLoad Find(TFlightJournal &found, QString &error) const;
-  // Renames the found journal aside (kept for the pilot); reason goes into the new name
-  // ("declined", "damaged"). Returns the new full name, or empty when the rename failed.
+  // Renames the journal aside (kept for the pilot) and keeps no flight any more; reason goes
+  // into the new name ("declined", "damaged"). Returns the new full name, or empty when the
+  // rename failed.
   QString SetAside(const QString &reason, const QDateTime &now);
 
   // A flight was started: a fresh journal with phase Boarding.
