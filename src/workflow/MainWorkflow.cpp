@@ -427,6 +427,8 @@ void TMainWorkflow::btnEndFlightClick() {
   // The route log is written at the end whatever SaveLogInterval is, so it holds the landing
   // and the taxi-in.
   if (Options.GERouteLogEnabled) {
+    // It ends where the aircraft is parked, not at the last point of the interval.
+    FlightLogger.AddPoint(FlightData.Latitude, FlightData.Longitude, FlightData.Altitude);
     Monitors.SaveRouteLog();
     Journal.RouteSaved(FlightLogger.Points(), LastRouteSaveTime);
     Notices.ShowQueued(); // a failure is told here, before the questions of the end
