@@ -21,13 +21,11 @@
 
 #include "QStringPrinter.h"
 #include "ResumedRecording.h"
-#include "SiteProcess.h"
-#include "settings/SettingsFile.h"
+#include "UnattendedFixture.h"
 
 namespace {
 
 const QString kProgram = QStringLiteral(ORBILOG_BINARY_DIR "/bin/orbilog-unattended");
-const QString kSample = QStringLiteral(ORBILOG_SOURCE_DIR "/data/flights/sample.flight");
 
 struct TRun {
   int Exit = -1;
@@ -81,26 +79,13 @@ double Apart(double lat1, double lon1, double lat2, double lon2) {
   return std::hypot(lat1 - lat2, lon1 - lon2);
 }
 
-class Restart : public ::testing::Test {
+class Restart : public TUnattendedFixture {
 protected:
   void SetUp() override {
-    ASSERT_TRUE(Site.Ok) << "orbilog-site did not start";
-    ASSERT_TRUE(Root.isValid());
-    Folder = Root.filePath(QStringLiteral("program"));
-    QDir().mkpath(Folder);
-    PointAtSite();
-    Write(QStringLiteral("Simulator"), QStringLiteral("Source"), QStringLiteral("recorded"));
-    Write(QStringLiteral("Simulator"), QStringLiteral("RecordedFlight"), kSample);
-    // 20 s of the recording per 100 ms cycle: the whole flight takes about 25 s.
-    Write(QStringLiteral("Simulator"), QStringLiteral("Speed"), QStringLiteral("200"));
-    ASSERT_TRUE(TRecordedFlight::Load(kSample.toStdString(), Recording, Error)) << Error.Text();
+    TUnattendedFixture::SetUp();
+    ASSERT_TRUE(TRecordedFlight::Load(SampleFlight().toStdString(), Recording, Error))
+        << Error.Text();
   }
-  void Write(const QString &section, const QString &key, const QString &value) {
-    TSettingsFile ini(Folder + QStringLiteral("/orbilog.ini"));
-    ini.WriteString(section, key, value);
-    ASSERT_TRUE(ini.Save()) << ini.ErrorText().toStdString();
-  }
-  void PointAtSite() { Write(QStringLiteral("Website"), QStringLiteral("BaseURL"), Site.BaseUrl); }
   // The simulator as the program finds it on its next start: flown on to this flight time.
   void SimulatorAt(int flightSeconds) {
     const QString file = Root.filePath(QStringLiteral("from-%1.flight").arg(flightSeconds));
@@ -110,27 +95,16 @@ protected:
     out.close();
     Write(QStringLiteral("Simulator"), QStringLiteral("RecordedFlight"), file);
   }
-  QStringList Arguments(const QStringList &more = {}) const {
-    return QStringList{QStringLiteral("--folder"),     Folder,
-                       QStringLiteral("--key-folder"), Root.filePath(QStringLiteral("keys")),
-                       QStringLiteral("--offscreen"),  QStringLiteral("--timeout"),
-                       QStringLiteral("100")} +
-           more;
+  // Every run ends within 100 s.
+  QStringList Limited(const QStringList &more = {}) const {
+    return Arguments(QStringList{QStringLiteral("--timeout"), QStringLiteral("100")} + more);
   }
   // Flies from the start until a line starting with prefix, then kills the program.
   TRun KilledAt(const QString &prefix) {
-    TRun run = RunProgram(Arguments(), [&](const QString &line) { return line.startsWith(prefix); });
+    TRun run = RunProgram(Limited(), [&](const QString &line) { return line.startsWith(prefix); });
     EXPECT_TRUE(run.Killed) << "never saw \"" << prefix.toStdString() << "\"\n"
                             << run.Text().toStdString();
     return run;
-  }
-  QJsonArray Reports() const {
-    const auto res = Site.Get("/api/state");
-    if (!res) return {};
-    return QJsonDocument::fromJson(QByteArray::fromStdString(res->body))
-        .object()
-        .value(QStringLiteral("reports"))
-        .toArray();
   }
   QString FileText(const QString &name, bool utf16) const {
     QFile file(Folder + QLatin1Char('/') + name);
@@ -165,12 +139,14 @@ protected:
     ASSERT_EQ(logs.size(), 1) << logs.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(logbook.contains(QStringLiteral("<gelogfilename>") + logs[0]));
     const QString kml = FileText(logs[0], false);
-    const QString coordinates =
-        kml.section(QStringLiteral("<coordinates>"), 1).section(QStringLiteral("</coordinates>"), 0, 0);
+    const QString coordinates = kml.section(QStringLiteral("<coordinates>"), 1)
+                                    .section(QStringLiteral("</coordinates>"), 0, 0);
     const QStringList points =
         coordinates.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     ASSERT_GE(points.size(), 3) << kml.toStdString();
-    const auto at = [&](const QString &point, int i) { return point.section(',', i, i).toDouble(); };
+    const auto at = [&](const QString &point, int i) {
+      return point.section(',', i, i).toDouble();
+    };
     EXPECT_LT(Apart(at(points.first(), 1), at(points.first(), 0), 50.1062, 14.2745), 0.01)
         << "starts at the LKPR gate: " << points.first().toStdString();
     EXPECT_LT(Apart(at(points.last(), 1), at(points.last(), 0), 48.1180, 16.5622), 0.01)
@@ -185,19 +161,16 @@ protected:
   void KillAndResume(const QString &killAt, int flightSeconds, const QString &question) {
     KilledAt(killAt);
     SimulatorAt(flightSeconds);
-    const TRun second = RunProgram(Arguments());
+    const TRun second = RunProgram(Limited());
     EXPECT_EQ(second.Exit, 0) << second.Text().toStdString();
-    EXPECT_GE(Find(second.Lines, QStringLiteral("question: ") + question + QStringLiteral(" -> Yes")),
-              0)
+    EXPECT_GE(
+        Find(second.Lines, QStringLiteral("question: ") + question + QStringLiteral(" -> Yes")), 0)
         << second.Text().toStdString();
     EXPECT_EQ(Find(second.Lines, QStringLiteral("dialog: select flight")), -1)
         << "the flight is selected again by itself";
     ExpectOneWholeFlight();
   }
 
-  TSiteProcess Site;
-  QTemporaryDir Root;
-  QString Folder;
   TRecordedFlight Recording;
   TFlightParseError Error;
 };
@@ -223,7 +196,7 @@ TEST_F(Restart, KilledAfterTouchdown) {
 // In Deboarding, the site gone: the report cannot be filed, the program is killed; started again
 // with the site back, the kept report is filed.
 TEST_F(Restart, KilledInDeboardingWithTheReportUnfiled) {
-  const TRun first = RunProgram(Arguments(), [&](const QString &line) {
+  const TRun first = RunProgram(Limited(), [&](const QString &line) {
     if (line.startsWith(QStringLiteral("phase: Enroute"))) Site.Stop();
     return line.startsWith(QStringLiteral("message: Error sending flight report!"));
   });
@@ -231,7 +204,7 @@ TEST_F(Restart, KilledInDeboardingWithTheReportUnfiled) {
   ASSERT_TRUE(Site.Serve());
   PointAtSite();
   SimulatorAt(4740);
-  const TRun second = RunProgram(Arguments());
+  const TRun second = RunProgram(Limited());
   EXPECT_EQ(second.Exit, 0) << second.Text().toStdString();
   EXPECT_GE(Find(second.Lines,
                  QStringLiteral("question: A flight report for flight 1204 (LKPR - LOWW, 10:00 - "
@@ -247,7 +220,7 @@ TEST_F(Restart, KilledInDeboardingWithTheReportUnfiled) {
 TEST_F(Restart, KilledAfterTheReportWasAccepted) {
   const QString pipe = Folder + QStringLiteral("/logbook.xml");
   ASSERT_EQ(mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
-  const TRun first = RunProgram(Arguments(), [&](const QString &line) {
+  const TRun first = RunProgram(Limited(), [&](const QString &line) {
     if (!line.startsWith(QStringLiteral("message: Flight report sent."))) return false;
     QThread::msleep(1000); // the program is stuck reading the pipe by then
     return true;
@@ -258,8 +231,9 @@ TEST_F(Restart, KilledAfterTheReportWasAccepted) {
   SimulatorAt(4740);
   // Answered No: the closed flight is not flown a second time (the last-destination question of
   // the next start is refused).
-  const TRun second = RunProgram(Arguments({QStringLiteral("--answer"), QStringLiteral("no")}));
-  EXPECT_EQ(Find(second.Lines, QStringLiteral("dialog: file pirep")), -1) << second.Text().toStdString();
+  const TRun second = RunProgram(Limited({QStringLiteral("--answer"), QStringLiteral("no")}));
+  EXPECT_EQ(Find(second.Lines, QStringLiteral("dialog: file pirep")), -1)
+      << second.Text().toStdString();
   EXPECT_EQ(Find(second.Lines, QStringLiteral("question: ORBILOG was closed")), -1);
   ExpectOneWholeFlight();
 }
@@ -267,12 +241,12 @@ TEST_F(Restart, KilledAfterTheReportWasAccepted) {
 // A site down at the gate: the report fails, the pilot closes ORBILOG (the close question says
 // the report is kept); started again with the site back, exactly one report is filed.
 TEST_F(Restart, SiteDownAtTheGateThenClosed) {
-  const TRun first = RunProgram(
-      Arguments({QStringLiteral("--close-after-failed-reports"), QStringLiteral("1")}),
-      [&](const QString &line) {
-        if (line.startsWith(QStringLiteral("phase: Enroute"))) Site.Stop();
-        return false;
-      });
+  const TRun first =
+      RunProgram(Limited({QStringLiteral("--close-after-failed-reports"), QStringLiteral("1")}),
+                 [&](const QString &line) {
+                   if (line.startsWith(QStringLiteral("phase: Enroute"))) Site.Stop();
+                   return false;
+                 });
   EXPECT_EQ(first.Exit, 1) << first.Text().toStdString();
   EXPECT_GE(Find(first.Lines,
                  QStringLiteral("question: Flight is completed but flight report still not filed. "
@@ -284,7 +258,7 @@ TEST_F(Restart, SiteDownAtTheGateThenClosed) {
   ASSERT_TRUE(Site.Serve());
   PointAtSite();
   SimulatorAt(4740);
-  const TRun second = RunProgram(Arguments());
+  const TRun second = RunProgram(Limited());
   EXPECT_EQ(second.Exit, 0) << second.Text().toStdString();
   EXPECT_GE(Find(second.Lines, QStringLiteral("question: A flight report for flight 1204")), 0)
       << second.Text().toStdString();
@@ -296,7 +270,7 @@ TEST_F(Restart, DamagedJournalIsSetAsideAndTheProgramFlies) {
   ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
   journal.write("{\"format\": \"ORBILOG flight journal\", \"version\": 1, \"pilotId\": ");
   journal.close();
-  const TRun run = RunProgram(Arguments());
+  const TRun run = RunProgram(Limited());
   EXPECT_EQ(run.Exit, 0) << run.Text().toStdString();
   const qsizetype told = Find(run.Lines, QStringLiteral("message: The flight journal \""));
   ASSERT_GE(told, 0) << run.Text().toStdString();
