@@ -400,6 +400,12 @@ void TMainWorkflow::RunFlightMonitors() {
     // The box is unticked within the monitors only by the pause at top of descent.
     if (pauseTicked && !View.PauseAtTOD()) Journal.PauseFired();
     Journal.Update(FlightData, FlightLogger.Points());
+    // A resumed flight's first report waits for the polling thread to have taken the seed, so
+    // the site never shows it in Pre-flight or at 0°/0°.
+    if (ResumedReportDue && FlightData.Phase >= fpBoarding) {
+      ResumedReportDue = false;
+      tmrDataSendTimer();
+    }
     return;
   }
   // Tracking ends at once; the message, then the withdrawal and the reset, after the tick. A
@@ -598,8 +604,8 @@ void TMainWorkflow::ResumeTracking() {
   View.SetDataSendEnabled(true);
   Monitors.StartFlight();
   ReportAccepted = false;
+  ResumedReportDue = true;
   UpdateButtons();
-  tmrDataSendTimer();
 }
 
 void TMainWorkflow::ContinueOnNewLink() {

@@ -165,7 +165,7 @@ private:
   // them), route log, time stamps and "Pause at TOD"; not tracked yet.
   void RestoreFlight(const TFlightJournal &stored);
   // The restored flight tracked again: its live entry at the site again (delete, insert, then
-  // the reports, as at a start).
+  // the reports, as at a start; the first once the polling thread has taken the seed).
   void ResumeTracking();
   // A new polling thread during the journal's flight: a tracked flight is asked about and goes
   // on from its stage points (or is withdrawn and set aside); an ended one keeps them.
@@ -205,6 +205,7 @@ private:
   bool ReportUnderWay = false; // a position report is being sent
   TSiteTicket ReportTicket = 0; // ... and its ticket while the site has it
   bool ReportAccepted = false; // the current flight's report was accepted by the site
+  bool ResumedReportDue = false; // a resumed flight's first report waits for the seeded thread
   int SiteWaits = 0;           // requests of the pilot's sequences under way
   bool ResetUnderWay = false;  // a reset waits for the polling thread
   bool ShownWaiting = false;   // the waiting text is shown

@@ -141,10 +141,20 @@ TEST(Journal, ResumeAtStartUp) {
   // The polling thread goes on from the stored phase and stage points: no start request.
   EXPECT_EQ(h.Sim.Count("seed Enroute"), 1);
   EXPECT_EQ(h.Sim.Count("start"), 0);
-  // The site gets the live entry again, as at a start.
+  // The site gets the live entry again, as at a start; the first report once the polling thread
+  // has gone on from the stored phase.
+  EXPECT_EQ(h.Site.Actions(),
+            (std::vector<QString>{QStringLiteral("delete"), QStringLiteral("insert")}));
+  h.Sim.Data.Phase = fpPreFlight; // the seed not yet taken
+  w.tmrRefreshTimer();
+  EXPECT_EQ(h.Site.Actions().size(), 2u);
+  h.Sim.Data.Phase = fpEnroute;
+  w.tmrRefreshTimer();
+  w.tmrRefreshTimer();
   EXPECT_EQ(h.Site.Actions(),
             (std::vector<QString>{QStringLiteral("delete"), QStringLiteral("insert"),
                                   QStringLiteral("change")}));
+  EXPECT_EQ(TLoopbackSite::Value(h.Site.Taken()[2], "flightstatus"), QStringLiteral("enroute"));
   EXPECT_TRUE(h.View.DataSend);
   EXPECT_EQ(w.CurrentFlight.FlightID, 1204);
   EXPECT_EQ(h.View.Label(TMainLabel::Flight), QStringLiteral("1204"));
