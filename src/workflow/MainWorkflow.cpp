@@ -7,7 +7,6 @@
 #include "web/VersionCheck.h"
 #include "workflow/FlightStart.h"
 #include "workflow/LiveDisplay.h"
-#include "workflow/MainButtons.h"
 #include "workflow/Logbook.h"
 #include "workflow/PirepValues.h"
 #include "workflow/RouteProgress.h"
@@ -497,8 +496,10 @@ void TMainWorkflow::CloseFlight(bool filed, bool onlyMissing) {
   // The withdrawal is handed to the site after the report; its outcome is ignored, so the end
   // goes on at once.
   if (due(csWithdrawn))
-    Send(BuildDeleteRequest(CurrentUser), true,
-         [this](bool, const QString &) { Journal.StepDone(csWithdrawn); });
+    Send(BuildDeleteRequest(CurrentUser), true, [this](bool, const QString &) {
+      // Still this flight's end (a new flight's journal is open, not ended).
+      if (Journal.Journal().Report != TReportState::Open) Journal.StepDone(csWithdrawn);
+    });
   if (due(csTold)) {
     Dialogs.ShowMessage(filed ? QStringLiteral("Flight report sent. Application will now prepare "
                                                "for new flight.")
@@ -561,7 +562,7 @@ void TMainWorkflow::OfferStoredFlight() {
     return;
   case TReportState::Unfiled:
     if (!Dialogs.AskYesNo(TJournalKeeper::UnfiledQuestion(stored))) {
-      Journal.SetAside(QStringLiteral("declined"), Clock.Now());
+      DeclineStoredFlight(); // the live entry the ended flight may have left goes too
       return;
     }
     RestoreFlight(stored);

@@ -293,14 +293,14 @@ TEST(Journal, UnfiledReportIsKeptAndOfferedAtTheNextStart) {
   EXPECT_TRUE(text.contains(QStringLiteral("<in><localtime>01:26:30</localtime>")))
       << "the stage points come from the journal: " << text.toStdString();
 
-  // Declined instead: the journal is set aside, nothing is sent.
+  // Declined instead: the journal is set aside, only the live entry is withdrawn.
   TWorkflowHarness d;
   d.Deboarding();
   d.Site.PirepReply = "0#no";
   d.Workflow->btnEndFlightClick();
   d.Dialogs.Answers = {false};
   ASSERT_TRUE(Restart(d));
-  EXPECT_TRUE(d.Site.Actions().empty());
+  EXPECT_EQ(d.Site.Actions(), std::vector<QString>{QStringLiteral("delete")}) << "no report";
   EXPECT_EQ(FilesStarting(d, QStringLiteral("flight_journal_KVR0001_")).size(), 1);
   EXPECT_EQ(d.Workflow->CurrentFlight.FlightID, 0);
 }
