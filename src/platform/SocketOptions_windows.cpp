@@ -41,17 +41,26 @@ TSocketHandle BindAndListen(const void *address, int length, bool dualStack,
     setsockopt(sock, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char *>(&v6only),
                sizeof(v6only));
   }
+  if (bind(sock, addr, length) != 0) {
+    // A port that another socket holds for exclusive use, as every one of ours does once it is
+    // bound to any address, is refused with WSAEACCES rather than WSAEADDRINUSE: for a bind, both
+    // say that the port is taken.
+    error = WSAGetLastError() == WSAEACCES ? std::make_error_code(std::errc::address_in_use)
+                                           : LastSocketError();
+    closesocket(sock);
+    return kNoSocket;
+  }
   sockaddr_storage bound{};
   int boundLength = sizeof(bound);
-  if (bind(sock, addr, length) != 0 || listen(sock, SOMAXCONN) != 0 ||
+  if (listen(sock, SOMAXCONN) != 0 ||
       getsockname(sock, reinterpret_cast<sockaddr *>(&bound), &boundLength) != 0) {
     error = LastSocketError();
     closesocket(sock);
     return kNoSocket;
   }
-  boundPort = ntohs(bound.ss_family == AF_INET6
-                        ? reinterpret_cast<const sockaddr_in6 &>(bound).sin6_port
-                        : reinterpret_cast<const sockaddr_in &>(bound).sin_port);
+  boundPort =
+      ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6 &>(bound).sin6_port
+                                        : reinterpret_cast<const sockaddr_in &>(bound).sin_port);
   error.clear();
   return sock;
 }
