@@ -283,6 +283,11 @@ void TMainWorkflow::btnDisconnectClick() {
   UpdateButtons();
 }
 
+void TMainWorkflow::ReconnectSimulator() {
+  btnDisconnectClick();
+  btnConnectClick();
+}
+
 void TMainWorkflow::tmrRefreshTimer() {
   if (FSThread) FSThread->GetFlightData(FlightData);
   LivePosition.Publish(FlightData.HeadingTrue, FlightData.Longitude, FlightData.Latitude);

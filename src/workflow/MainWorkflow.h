@@ -84,6 +84,9 @@ public:
 
   void btnConnectClick();
   void btnDisconnectClick();
+  // The pilot asked for a new simulator link (after the simulator restarted): the old one stops,
+  // a new one starts, and a tracked flight continues on it once the pilot says so.
+  void ReconnectSimulator();
   // The 100 ms tick: snapshot, live feed triple, display, and the monitors while tracked; what
   // they have for the pilot is shown after the tick.
   void tmrRefreshTimer();

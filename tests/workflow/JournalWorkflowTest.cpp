@@ -391,6 +391,20 @@ TEST(Journal, SimulatorConnectedAgainDuringTheFlight) {
   EXPECT_EQ(h.Sim.Count("seed Deboarding"), 1);
 }
 
+// The window's "Reconnect to the simulator": the old link stops, the new one is seeded once the
+// pilot says so.
+TEST(Journal, ReconnectingTheSimulatorOffersTheTrackedFlight) {
+  TWorkflowHarness h;
+  TMainWorkflow &w = Enroute(h);
+  h.Dialogs.Log.clear();
+  h.Dialogs.Answers = {true};
+  w.ReconnectSimulator();
+  EXPECT_EQ(h.Dialogs.Questions().size(), 1u);
+  EXPECT_EQ(h.Sim.Count("seed Enroute"), 1);
+  EXPECT_TRUE(w.Connected);
+  EXPECT_TRUE(h.View.DataSend);
+}
+
 TEST(Journal, RouteLogsAreNeverOverwrittenAndSavedAtTheEnd) {
   TWorkflowHarness h;
   TMainWorkflow &w = h.Tracking();
