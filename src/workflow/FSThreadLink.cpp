@@ -17,6 +17,7 @@ void TFSThreadLink::SetMaxSimRate(std::int32_t rate) { Thread->SetMaxSimRate(rat
 void TFSThreadLink::SetStageMessages(bool out, bool off, bool on, bool in) {
   Thread->SetStageMessages(out, off, on, in);
 }
+void TFSThreadLink::SeedFlight(const TFlightData &progress) { Thread->SeedFlight(progress); }
 void TFSThreadLink::Terminate() { Thread->Terminate(); }
 
 TSimulatorLinkFactory MakeSimulatorLinkFactory(const TLinkSettings &link,
