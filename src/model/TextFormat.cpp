@@ -23,8 +23,6 @@ QString FormatIsoDate(const QDate &d) {
   return QString::asprintf("%.4d-%.2d-%.2d", d.year(), d.month(), d.day());
 }
 
-QString FormatHms(TDateTime t) { return FormatClock(t); }
-
 QString LongTimeFormatWithoutZone() {
   QString format = QLocale::system().timeFormat(QLocale::LongFormat);
   // Drop time-zone tokens ("t", "tt", "ttt", "tttt") and any separators left dangling by them.

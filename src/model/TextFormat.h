@@ -16,12 +16,10 @@ QString FormatDecimal(double x);
 // "%d° %.2f'" of the truncated degrees and the absolute fraction × 60, minutes in the pilot's
 // regional decimal separator: 50.25 -> 50° 15.00'.
 QString FormatDegMin(double x);
-// hh:mm:ss of a time of day with ":" whatever the regional settings.
+// hh:mm:ss of a time of day with ":" whatever the regional settings (screen, requests, logbook).
 QString FormatClock(TDateTime t);
 // yyyy-mm-dd.
 QString FormatIsoDate(const QDate &d);
-// hh:mm:ss of a time of day (the logbook's form; the same text as FormatClock).
-QString FormatHms(TDateTime t);
 // A time of day in the pilot's long time format, without any time-zone part.
 QString FormatLongTime(TDateTime t);
 // The pilot's long time format string with any time-zone part removed (Qt format syntax).

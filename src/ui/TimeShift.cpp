@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "model/TextFormat.h"
-#include "workflow/TimeShift.h"
+#include "workflow/DepartureTime.h"
 
 namespace {
 QLabel *NamedLabel(const QString &name, const QString &text, QWidget *parent) {

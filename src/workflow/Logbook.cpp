@@ -43,8 +43,8 @@ QString Element(const char *name, const QString &text) {
 }
 
 QString Stage(const char *name, const TStagePointData &stage) {
-  return Element(name, Element("localtime", FormatHms(stage.LocalTime)) +
-                           Element("zulutime", FormatHms(stage.ZuluTime) + QLatin1Char('Z')) +
+  return Element(name, Element("localtime", FormatClock(stage.LocalTime)) +
+                           Element("zulutime", FormatClock(stage.ZuluTime) + QLatin1Char('Z')) +
                            Element("fuel", QString::number(stage.Fuel)));
 }
 
@@ -52,7 +52,7 @@ QString Airport(const char *name, const QString &airportName, const QString &ica
                 TDateTime plannedTime) {
   return Element(name, Element("name", XmlEscaped(airportName)) +
                            Element("icao", XmlEscaped(icao)) +
-                           Element("plannedlocaltime", FormatHms(plannedTime)));
+                           Element("plannedlocaltime", FormatClock(plannedTime)));
 }
 
 TLogbookOutcome IoError(const QString &fileName, const QString &reason) {
@@ -96,7 +96,7 @@ QString BuildLogbookEntry(const TCurrentFlight &flight, const TFlightData &fligh
       MsToDateTime(MsBetweenAcrossMidnight(flightData.StageOut.ZuluTime, flightData.StageIn.ZuluTime));
   const QTime clock = now.time();
   const QString loggedAt = FormatIsoDate(now.date()) + QLatin1Char('T') +
-                           FormatHms(EncodeTime(clock.hour(), clock.minute(), clock.second()));
+                           FormatClock(EncodeTime(clock.hour(), clock.minute(), clock.second()));
   const QString stats =
       Element("stages", Stage("out", flightData.StageOut) + Stage("off", flightData.StageOff) +
                             Stage("on", flightData.StageOn) + Stage("in", flightData.StageIn)) +

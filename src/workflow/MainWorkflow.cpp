@@ -8,9 +8,9 @@
 #include "workflow/FlightStart.h"
 #include "workflow/LiveDisplay.h"
 #include "workflow/Logbook.h"
-#include "workflow/PirepValues.h"
+#include "workflow/BlockTime.h"
 #include "workflow/RouteProgress.h"
-#include "workflow/TimeShift.h"
+#include "workflow/DepartureTime.h"
 
 namespace {
 

@@ -52,8 +52,8 @@ TEST(Formatters, DegMinClockAndDate) {
   EXPECT_EQ(FormatDegMin(-0.5), QStringLiteral("0° 30") + sep + QStringLiteral("00'"));
 
   EXPECT_EQ(FormatClock(EncodeTime(7, 5, 9)), QStringLiteral("07:05:09"));
-  EXPECT_EQ(FormatHms(EncodeTime(23, 59, 59, 999)), QStringLiteral("23:59:59"));
-  EXPECT_EQ(FormatHms(10.5), QStringLiteral("12:00:00")); // day part ignored
+  EXPECT_EQ(FormatClock(EncodeTime(23, 59, 59, 999)), QStringLiteral("23:59:59"));
+  EXPECT_EQ(FormatClock(10.5), QStringLiteral("12:00:00")); // day part ignored
   EXPECT_EQ(FormatIsoDate(QDate(2012, 6, 9)), QStringLiteral("2012-06-09"));
   EXPECT_FALSE(LongTimeFormatWithoutZone().contains(QLatin1Char('t')));
 }

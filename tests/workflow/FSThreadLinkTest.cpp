@@ -11,7 +11,7 @@
 #include "simlink/FSConnector.h"
 #include "simlink/RecordedFlight.h"
 #include "workflow/FSThreadLink.h"
-#include "workflow/PirepValues.h"
+#include "workflow/BlockTime.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "workflow/FlightStart.h"
 #include "workflow/LiveDisplay.h"
 #include "workflow/MainButtons.h"
-#include "workflow/PirepValues.h"
+#include "workflow/BlockTime.h"
 #include "workflow/RouteProgress.h"
 
 namespace {
