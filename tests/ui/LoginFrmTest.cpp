@@ -67,7 +67,7 @@ private slots:
     // The demo pilot seeded, the site started and its address read from its first line.
     m_site = std::make_unique<TSiteProcess>();
     QVERIFY(m_site->Ok);
-    m_baseUrl = m_site->BaseUrl;
+    m_baseUrl = m_site->BaseUrl();
     QVERIFY(m_baseUrl.endsWith(QLatin1Char('/')));
   }
   void cleanupTestCase() { m_site.reset(); }
