@@ -201,8 +201,7 @@ int Flight(const QString &variant, double speed, long timeoutSeconds) {
   auto workflow = std::make_unique<TMainWorkflow>(form, pilot, clock, programFolder, link,
                                                   MakeSimulatorLinkFactory(link, programFolder),
                                                   position, feed, site, tuning);
-  TMainWorkflowEvents events(*workflow);
-  form.SetEvents(&events);
+  form.SetEvents(workflow.get());
 
   TTickLog log;
   log.Clock.start();

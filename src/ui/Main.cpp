@@ -14,7 +14,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "workflow/MainWorkflow.h"
 
 
 // The banner lives in a resource of this static library; it must be registered by hand.
@@ -398,19 +397,3 @@ void TfrmMain::TerminateApplication() {
   // window gets no close request (which would ask the close questions).
   if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
-
-bool TMainWorkflowEvents::FormCloseQuery() { return Workflow.FormCloseQuery(); }
-void TMainWorkflowEvents::FormClose() { Workflow.FormClose(); }
-void TMainWorkflowEvents::FormDestroy() { Workflow.FormDestroy(); }
-void TMainWorkflowEvents::tmrRefreshTimer() { Workflow.tmrRefreshTimer(); }
-void TMainWorkflowEvents::tmrDataSendTimer() { Workflow.tmrDataSendTimer(); }
-void TMainWorkflowEvents::lblCurrentTimeMouseUp(bool shift, bool ctrl, bool alt,
-                                                bool otherButtons) {
-  Workflow.lblCurrentTimeMouseUp(shift, ctrl, alt, otherButtons);
-}
-void TMainWorkflowEvents::btnSchedulesClick() { Workflow.btnSchedulesClick(); }
-void TMainWorkflowEvents::btnStartFlightClick() { Workflow.btnStartFlightClick(); }
-void TMainWorkflowEvents::btnEndFlightClick() { Workflow.btnEndFlightClick(); }
-void TMainWorkflowEvents::btnOptionsClick() { Workflow.btnOptionsClick(); }
-void TMainWorkflowEvents::chbGEEnabledClick() { Workflow.chbGEEnabledClick(); }
-void TMainWorkflowEvents::mnuReconnectClick() { Workflow.ReconnectSimulator(); }

@@ -1,7 +1,8 @@
 #pragma once
-// What the flight workflow needs from the main window, without widgets: texts of labels,
-// enabled states of buttons, check boxes and timers. TfrmMain implements it with its controls;
-// tests implement it with plain fields. UI thread only.
+// The two sides of the main window, without widgets. IMainView: what the flight workflow needs
+// from the window (texts of labels, enabled states of buttons, check boxes and timers); TfrmMain
+// implements it with its controls, tests with plain fields. IMainFormEvents: what the window
+// reports (clicks, ticks, closing); TMainWorkflow implements it. UI thread only.
 
 #include <QString>
 
@@ -54,4 +55,27 @@ public:
   virtual void AllowShow() = 0;
   // Asks the application to end once control returns to the event loop.
   virtual void TerminateApplication() = 0;
+};
+
+// What the main window reports to the code behind it: TMainWorkflow's handlers of the same
+// names; tests of the window count them.
+class IMainFormEvents {
+public:
+  virtual ~IMainFormEvents() = default;
+  // true when the window may close (the close questions).
+  virtual bool FormCloseQuery() = 0;
+  virtual void FormClose() = 0;
+  virtual void FormDestroy() = 0;
+  virtual void tmrRefreshTimer() = 0;
+  virtual void tmrDataSendTimer() = 0;
+  // A mouse button was released over the current time: the modifiers held and whether another
+  // mouse button is still down.
+  virtual void lblCurrentTimeMouseUp(bool shift, bool ctrl, bool alt, bool otherButtons) = 0;
+  virtual void btnSchedulesClick() = 0;
+  virtual void btnStartFlightClick() = 0;
+  virtual void btnEndFlightClick() = 0;
+  virtual void btnOptionsClick() = 0;
+  virtual void chbGEEnabledClick() = 0;
+  // "Reconnect to the simulator" from the window's context menu.
+  virtual void mnuReconnectClick() = 0;
 };

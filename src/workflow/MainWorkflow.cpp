@@ -283,7 +283,7 @@ void TMainWorkflow::btnDisconnectClick() {
   UpdateButtons();
 }
 
-void TMainWorkflow::ReconnectSimulator() {
+void TMainWorkflow::mnuReconnectClick() {
   btnDisconnectClick();
   btnConnectClick();
 }

@@ -154,12 +154,11 @@ TProgram::TProgram(const QString &programFolder, const QString &keyFolder, long 
   TWorkflowTuning tuning;
   tuning.LiveFeedPort = 0;
   tuning.HttpTimeoutSeconds = Pilot.HttpTimeoutSeconds;
-  // The program's own simulator-link factory and window-to-workflow events.
+  // The program's own simulator-link factory; the window's events go to the workflow.
   Workflow = std::make_unique<TMainWorkflow>(Form, Pilot, Clock, programFolder, Link,
                                              MakeSimulatorLinkFactory(Link, programFolder),
                                              LivePosition, LiveFeed, Site, tuning);
-  Events = std::make_unique<TMainWorkflowEvents>(*Workflow);
-  Form.SetEvents(Events.get());
+  Form.SetEvents(Workflow.get());
 }
 
 TProgram::~TProgram() {

@@ -114,7 +114,6 @@ private:
   static QString WriteRecordedFlight(const QString &programFolder, const QString &baseUrl,
                                      const QString &flightFile, double speed);
 
-  std::unique_ptr<TMainWorkflowEvents> Events;
 };
 
 // Writes keys into an INI file (creating it), as an installer or the pilot would beforehand.

@@ -94,9 +94,8 @@ struct TWiredWindow {
   TImmediateSiteExchanges Site;
   TMainWorkflow Workflow{Form,     Pilot, Clock, QDir::tempPath(), TLinkSettings(), nullptr,
                          Position, Feed,  Site};
-  TMainWorkflowEvents Events{Workflow};
 
-  TWiredWindow() { Form.SetEvents(&Events); }
+  TWiredWindow() { Form.SetEvents(&Workflow); }
   ~TWiredWindow() {
     Form.SetDataSendEnabled(false); // nothing to withdraw from a web site
     Form.DestroyForm();
