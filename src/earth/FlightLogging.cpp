@@ -1,7 +1,7 @@
 #include "earth/FlightLogging.h"
 
-#include "model/ACARSUtils.h"
 #include "model/PilotInterface.h"
+#include "model/TextFormat.h"
 #include "model/WholeFile.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "model/ACARSUtils.h"
+#include "model/TextFormat.h"
 
 QByteArray BuildPlacemarkDocument(const TLivePositionValues &values) {
   QByteArray doc;

@@ -5,8 +5,6 @@
 #include <QString>
 #include <cstdint>
 
-#include "model/NumberFormat.h"
-#include "model/TextFormat.h"
 #include "model/TimeOfDay.h"
 
 // The scheduled flight the pilot selected; FlightID 0 means none.

@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-#include "model/ACARSUtils.h"
+#include "model/TextFormat.h"
 #include "simlink/FSConnector.h"
 #include "simlink/SimulatorSource.h"
 

@@ -6,6 +6,7 @@
 #include "model/ACARSUtils.h"
 #include "model/FlightData.h"
 #include "model/PilotInterface.h"
+#include "model/TextFormat.h"
 #include "model/WholeFile.h"
 
 namespace {

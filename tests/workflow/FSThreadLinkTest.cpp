@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <set>
 
+#include "model/TextFormat.h"
 #include "simlink/FSConnector.h"
 #include "simlink/RecordedFlight.h"
 #include "workflow/FSThreadLink.h"

@@ -6,6 +6,7 @@
 #include "QStringPrinter.h"
 #include <QLocale>
 
+#include "model/TextFormat.h"
 #include "settings/SettingsFile.h"
 #include "workflow/Eta.h"
 #include "workflow/RouteProgress.h"

@@ -10,6 +10,7 @@
 #include "RecordingPilot.h"
 #include "model/ACARSUtils.h"
 #include "model/FlightData.h"
+#include "model/TextFormat.h"
 #include "workflow/Logbook.h"
 
 namespace {

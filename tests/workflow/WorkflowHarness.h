@@ -20,6 +20,7 @@
 
 #include "BundledTimetable.h"
 #include "LoopbackServer.h"
+#include "model/NumberFormat.h"
 #include "platform/Platform.h"
 #include "schedules/Schedules.h"
 #include "web/Login.h"

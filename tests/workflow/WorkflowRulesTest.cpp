@@ -7,6 +7,8 @@
 #include <map>
 
 #include "model/ACARSUtils.h"
+#include "model/NumberFormat.h"
+#include "model/TextFormat.h"
 #include "settings/Options.h"
 #include "web/StatusRequests.h"
 #include "workflow/Eta.h"
