@@ -90,14 +90,14 @@ QByteArray EncodeForm(const TFormPairs &pairs) {
 bool IsPirepAccepted(const QString &reply) { return reply.startsWith(QStringLiteral("1#pirep")); }
 
 TStatusClient::TStatusClient(QString baseUrl, long timeoutSeconds)
-    : m_baseUrl(std::move(baseUrl)), m_timeout(timeoutSeconds) {}
+    : BaseUrl(std::move(baseUrl)), Timeout(timeoutSeconds) {}
 
 QString TStatusClient::EndpointUrl() const {
-  return m_baseUrl + QStringLiteral("acars_status_2012.php");
+  return BaseUrl + QStringLiteral("acars_status_2012.php");
 }
 
 TSiteExchange TStatusClient::Exchange(const TFormPairs &request) const {
-  return TSiteExchange{EndpointUrl(), EncodeForm(request), m_timeout};
+  return TSiteExchange{EndpointUrl(), EncodeForm(request), Timeout};
 }
 
 bool TStatusClient::ReadReply(const THttpResult &result, QString &reply) {

@@ -70,6 +70,6 @@ public:
   QString EndpointUrl() const;
 
 private:
-  QString m_baseUrl;
-  long m_timeout;
+  QString BaseUrl;
+  long Timeout;
 };

@@ -12,7 +12,7 @@
 namespace {
 class StoreFile : public testing::Test {
 protected:
-  QString Path(const char *name = "flight_schedules.dat") const { return m_dir.filePath(QString::fromLatin1(name)); }
+  QString Path(const char *name = "flight_schedules.dat") const { return Dir.filePath(QString::fromLatin1(name)); }
   void Write(const QByteArray &bytes, const char *name = "flight_schedules.dat") const {
     QFile file(Path(name));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -34,7 +34,7 @@ protected:
     return Read();
   }
 
-  QTemporaryDir m_dir;
+  QTemporaryDir Dir;
 };
 
 void ExpectSameTables(const TSchedules &a, const TSchedules &b) {
@@ -70,7 +70,7 @@ TEST_F(StoreFile, SaveAndLoadRoundTrip) {
   EXPECT_EQ(loaded.Flights.Float(last, TFlightsCol::ArrivalTime), kTimeNone);
   EXPECT_EQ(loaded.Flights.Text(last, TFlightsCol::From), QStringLiteral("Kraków Balice"));
   // No temporary file is left beside the store.
-  EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"flight_schedules.dat"});
+  EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), QStringList{"flight_schedules.dat"});
 }
 
 TEST_F(StoreFile, DigestTextToHeaderBytes) {
@@ -169,7 +169,7 @@ TEST_F(StoreFile, FailedLoadKeepsTablesAndDamagedFileIsSetAside) {
 }
 
 TEST_F(StoreFile, SaveFailureIsReported) {
-  TSchedules store(m_dir.filePath(QStringLiteral("no/such/folder/flight_schedules.dat")));
+  TSchedules store(Dir.filePath(QStringLiteral("no/such/folder/flight_schedules.dat")));
   EXPECT_FALSE(store.SaveToFile());
   EXPECT_FALSE(store.LastError().isEmpty());
 }
