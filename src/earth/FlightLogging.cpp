@@ -63,16 +63,16 @@ bool TFlightLogger::SaveToFile(const QString &fileName, QString &error) const {
 void TFlightLogger::Clear() { FPoints.clear(); }
 
 TRouteLogWriter::TRouteLogWriter(const TFlightLogger &logger, IPilotMessages &pilot)
-    : FLogger(logger), FPilot(pilot) {}
+    : Logger(logger), Pilot(pilot) {}
 
 void TRouteLogWriter::StartFlight() { FFailureTold = false; }
 
 bool TRouteLogWriter::Save(const QString &fileName) {
   QString error;
-  if (FLogger.SaveToFile(fileName, error)) return true;
+  if (Logger.SaveToFile(fileName, error)) return true;
   if (!FFailureTold) {
     FFailureTold = true;
-    FPilot.ShowMessage(QStringLiteral("Could not write the Google Earth route log \"%1\": %2\r"
+    Pilot.ShowMessage(QStringLiteral("Could not write the Google Earth route log \"%1\": %2\r"
                                       "The route is kept and written again at the next save.")
                            .arg(fileName, error));
   }

@@ -59,7 +59,7 @@ public:
   bool FailureTold() const { return FFailureTold; }
 
 private:
-  const TFlightLogger &FLogger;
-  IPilotMessages &FPilot;
+  const TFlightLogger &Logger;
+  IPilotMessages &Pilot;
   bool FFailureTold = false;
 };

@@ -233,7 +233,7 @@ TEST(SettingsFile, CommentsAndLinesThatAreNoSettingSurviveASave) {
 // writable. Undone when the guard goes, whatever the test did.
 class TNoNewFilesFolder {
 public:
-  explicit TNoNewFilesFolder(const QString &folder) : FFolder(folder) {
+  explicit TNoNewFilesFolder(const QString &folder) : Folder(folder) {
     if (geteuid() != 0) {
       FHow = chmod(qPrintable(folder), 0555) == 0 ? How::Mode : How::None;
       return;
@@ -247,9 +247,9 @@ public:
     if (fd >= 0) close(fd);
   }
   ~TNoNewFilesFolder() {
-    if (FHow == How::Mode) chmod(qPrintable(FFolder), 0755);
+    if (FHow == How::Mode) chmod(qPrintable(Folder), 0755);
     if (FHow != How::Immutable) return;
-    const int fd = open(qPrintable(FFolder), O_RDONLY | O_DIRECTORY);
+    const int fd = open(qPrintable(Folder), O_RDONLY | O_DIRECTORY);
     int flags = 0;
     if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
       flags &= ~FS_IMMUTABLE_FL;
@@ -261,7 +261,7 @@ public:
 
 private:
   enum class How { None, Mode, Immutable };
-  QString FFolder;
+  QString Folder;
   How FHow = How::None;
 };
 

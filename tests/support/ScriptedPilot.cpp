@@ -43,7 +43,7 @@ public:
 } // namespace
 
 TScriptedPilot::TScriptedPilot(QString baseUrl, QString keyFolder, ISiteExchanges &site)
-    : FBaseURL(std::move(baseUrl)), FKeyFolder(std::move(keyFolder)), FSite(site) {}
+    : FBaseURL(std::move(baseUrl)), KeyFolder(std::move(keyFolder)), FSite(site) {}
 
 void TScriptedPilot::Record(const QString &entry) {
   Log << entry;
@@ -64,8 +64,8 @@ bool TScriptedPilot::ExecuteLogin(const QString &programFolder, QString &entered
                                   TLoginReply &reply) {
   Record(QStringLiteral("dialog: login"));
   TTypingLoginView view(PilotID, Password);
-  const TDataProtection protection(FKeyFolder.isEmpty() ? TDataProtection::DefaultKeyFolder()
-                                                        : FKeyFolder);
+  const TDataProtection protection(KeyFolder.isEmpty() ? TDataProtection::DefaultKeyFolder()
+                                                        : KeyFolder);
   const TPilotLogin login(FBaseURL, programFolder + QStringLiteral("orbilog.ini"), *this,
                           protection, HttpTimeoutSeconds);
   return RunLogin(view, login, FSite, *this, enteredPilotID, reply);

@@ -69,7 +69,7 @@ private:
   void Record(const QString &entry);
 
   QString FBaseURL;
-  QString FKeyFolder;
+  QString KeyFolder;
   ISiteExchanges &FSite;
 };
 
