@@ -1,11 +1,9 @@
 #include "ScriptedPilot.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 
+#include "EventLoopWait.h"
 #include "HttpDownload.h"
 #include "platform/DataProtection.h"
 #include "schedules/Schedules.h"
@@ -63,9 +61,14 @@ bool TScriptedPilot::AskYesNo(const QString &text) {
 bool TScriptedPilot::ExecuteLogin(const QString &programFolder, QString &enteredPilotID,
                                   TLoginReply &reply) {
   Record(QStringLiteral("dialog: login"));
+  if (LoginReply) {
+    enteredPilotID = PilotID;
+    reply = *LoginReply;
+    return true;
+  }
   TTypingLoginView view(PilotID, Password);
   const TDataProtection protection(KeyFolder.isEmpty() ? TDataProtection::DefaultKeyFolder()
-                                                        : KeyFolder);
+                                                       : KeyFolder);
   const TPilotLogin login(FBaseURL, programFolder + QStringLiteral("orbilog.ini"), *this,
                           protection, HttpTimeoutSeconds);
   return RunLogin(view, login, FSite, *this, enteredPilotID, reply);
@@ -82,6 +85,10 @@ void TScriptedPilot::ShowUpdateRequiredNotice() {
 
 bool TScriptedPilot::DownloadSchedulesData(const QString &url, QByteArray &target) {
   Record(QStringLiteral("dialog: download ") + url);
+  if (Timetable) {
+    target = *Timetable;
+    return true;
+  }
   return THttpDownload(*this, HttpTimeoutSeconds).DownloadSchedulesData(url, target);
 }
 
@@ -192,14 +199,7 @@ QTimer *TProgram::RefreshTimer() const {
 
 bool TProgram::Until(const std::function<bool()> &condition, int timeoutMs) {
   // QTest::qWaitFor without linking Qt Test into the programs that use this.
-  const QDeadlineTimer deadline(timeoutMs);
-  while (!condition()) {
-    if (deadline.hasExpired()) return condition();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QThread::msleep(5);
-  }
-  return true;
+  return RunEventsUntil(condition, timeoutMs);
 }
 
 void WriteIni(const QString &path, const QString &section, const QString &key,
