@@ -45,6 +45,8 @@ struct TSiteSetup {
   bool OpenForTests = true;
   // The site's standard error into Log() instead of the test's own standard error.
   bool CaptureLog = false;
+  // Another orbilog-site program (a former one, as a benchmark's baseline); empty: this build's.
+  QString Program;
 };
 
 class TSiteProcess {
@@ -60,7 +62,7 @@ public:
   }
   explicit TSiteProcess(const std::vector<std::array<QString, 3>> &extraPilots,
                         const QStringList &serveArgs = {})
-      : TSiteProcess(TSiteSetup{extraPilots, serveArgs}) {}
+      : TSiteProcess(TSiteSetup{extraPilots, serveArgs, true, false, QString()}) {}
   ~TSiteProcess() { Stop(); }
   TSiteProcess(const TSiteProcess &) = delete;
   TSiteProcess &operator=(const TSiteProcess &) = delete;
@@ -195,7 +197,8 @@ private:
   // Runs the site program with arguments, standard output into out and standard error into err
   // (empty: the test's own); the child's pid, or -1 with Error() set.
   pid_t Spawn(const QStringList &arguments, const QString &out, const QString &err) {
-    std::vector<QByteArray> bytes{Program().toLocal8Bit()};
+    std::vector<QByteArray> bytes{
+        (Setup.Program.isEmpty() ? Program() : Setup.Program).toLocal8Bit()};
     for (const QString &a : arguments)
       bytes.push_back(a.toUtf8());
     std::vector<char *> argv;
@@ -232,7 +235,7 @@ private:
         Pid = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       }
-      QThread::msleep(10);
+      QThread::msleep(2);
     } while (!deadline.hasExpired());
     return std::nullopt;
   }
