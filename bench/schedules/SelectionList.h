@@ -33,3 +33,16 @@ inline void RunFilterChange(benchmark::State &state, const TScheduleList &list,
   }
   state.counters["shown"] = shown;
 }
+
+// The baseline of a filter change: a plain case-insensitive substring scan of the rows'
+// departure names for what the pilot typed.
+inline void RunSubstringScan(benchmark::State &state, const std::vector<TScheduleRow> &rows,
+                             const QString &typed) {
+  int found = 0;
+  for (auto _ : state) {
+    found = 0;
+    for (const TScheduleRow &row : rows) found += row.From.contains(typed, Qt::CaseInsensitive);
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["shown"] = found;
+}

@@ -1,5 +1,7 @@
 #include "ui/SchedulesFrm.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -75,14 +77,80 @@ QVariant TScheduleTableModel::headerData(int section, Qt::Orientation orientatio
   return QString::fromLatin1(kColumns[section].Title);
 }
 
-void TScheduleFilterProxy::SetFilter(const TScheduleFilterInput &input) {
-  m_filter = TScheduleRowFilter(input);
-  invalidateFilter();
+void TScheduleFilterProxy::setSourceModel(QAbstractItemModel *model) {
+  for (const QMetaObject::Connection &c : m_sourceConnections) disconnect(c);
+  beginResetModel();
+  QAbstractProxyModel::setSourceModel(model);
+  if (model) {
+    m_sourceConnections[0] = connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
+                                     &TScheduleFilterProxy::beginResetModel);
+    m_sourceConnections[1] = connect(model, &QAbstractItemModel::modelReset, this, [this] {
+      Rebuild();
+      endResetModel();
+    });
+  }
+  Rebuild();
+  endResetModel();
 }
 
-bool TScheduleFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &) const {
-  const auto *model = static_cast<const TScheduleTableModel *>(sourceModel());
-  return m_filter.Accept(model->List(), sourceRow);
+const TScheduleTableModel *TScheduleFilterProxy::Table() const {
+  return static_cast<const TScheduleTableModel *>(sourceModel());
+}
+
+void TScheduleFilterProxy::Rebuild() {
+  m_rows.clear();
+  if (!Table()) return;
+  const TScheduleList &list = Table()->List();
+  for (int i = 0; i < list.Count(); ++i)
+    if (m_filter.Accept(list, i)) m_rows.push_back(i);
+}
+
+void TScheduleFilterProxy::SetFilter(const TScheduleFilterInput &input) {
+  beginResetModel();
+  m_filter = TScheduleRowFilter(input);
+  Rebuild();
+  endResetModel();
+}
+
+int TScheduleFilterProxy::rowCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int TScheduleFilterProxy::columnCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : TScheduleTableModel::ColumnCount;
+}
+
+QModelIndex TScheduleFilterProxy::index(int row, int column, const QModelIndex &parent) const {
+  if (parent.isValid() || row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+    return {};
+  return createIndex(row, column);
+}
+
+QModelIndex TScheduleFilterProxy::parent(const QModelIndex &) const { return {}; }
+
+bool TScheduleFilterProxy::hasChildren(const QModelIndex &parent) const {
+  return !parent.isValid() && !m_rows.empty();
+}
+
+QModelIndex TScheduleFilterProxy::mapToSource(const QModelIndex &proxyIndex) const {
+  if (!proxyIndex.isValid() || proxyIndex.model() != this || !sourceModel()) return {};
+  return sourceModel()->index(m_rows[static_cast<std::size_t>(proxyIndex.row())],
+                              proxyIndex.column());
+}
+
+QModelIndex TScheduleFilterProxy::mapFromSource(const QModelIndex &sourceIndex) const {
+  if (!sourceIndex.isValid() || sourceIndex.model() != sourceModel()) return {};
+  const auto found = std::lower_bound(m_rows.begin(), m_rows.end(), sourceIndex.row());
+  if (found == m_rows.end() || *found != sourceIndex.row()) return {};
+  return index(static_cast<int>(found - m_rows.begin()), sourceIndex.column());
+}
+
+QVariant TScheduleFilterProxy::headerData(int section, Qt::Orientation orientation,
+                                          int role) const {
+  // The titles stand whether or not any row is shown.
+  if (orientation == Qt::Horizontal && sourceModel())
+    return sourceModel()->headerData(section, orientation, role);
+  return QAbstractProxyModel::headerData(section, orientation, role);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -148,7 +216,6 @@ TfrmSchedules::TfrmSchedules(TSchedules &store, IPilotMessages &pilot, QWidget *
   chbOnlyAllowed->setChecked(true);
 
   dsSchedules.setSourceModel(&cdsSchedules);
-  dsSchedules.setDynamicSortFilter(false);
   dbgSchedules = new QTableView(this);
   dbgSchedules->setObjectName(QStringLiteral("dbgSchedules"));
   dbgSchedules->setModel(&dsSchedules);

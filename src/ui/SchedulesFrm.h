@@ -4,9 +4,10 @@
 // into the current flight record. A new dialog exists for each use (SelectFlight); it holds the
 // store by reference, not owned. UI thread only.
 
+#include <QAbstractProxyModel>
 #include <QAbstractTableModel>
 #include <QDialog>
-#include <QSortFilterProxyModel>
+#include <QMetaObject>
 #include <vector>
 
 #include "model/ACARSUtils.h"
@@ -47,18 +48,34 @@ private:
   TScheduleList m_list;
 };
 
-// The row filter over the table; nothing sorts.
-class TScheduleFilterProxy : public QSortFilterProxyModel {
+// dsSchedules: the rows of the table the filter shows, in table order; nothing sorts. A filter
+// change tests every row once and then resets the view once: a view told row by row about tens
+// of thousands of rows coming and going (as a sorting proxy does) spends seconds on it. The
+// source table changes only as a whole (a reset), which is followed here.
+class TScheduleFilterProxy : public QAbstractProxyModel {
   Q_OBJECT
 public:
-  using QSortFilterProxyModel::QSortFilterProxyModel;
+  using QAbstractProxyModel::QAbstractProxyModel;
+  void setSourceModel(QAbstractItemModel *model) override;
+  // Re-applies the row filter with these inputs to all rows.
   void SetFilter(const TScheduleFilterInput &input);
 
-protected:
-  bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+  int rowCount(const QModelIndex &parent = {}) const override;
+  int columnCount(const QModelIndex &parent = {}) const override;
+  QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+  QModelIndex parent(const QModelIndex &child) const override;
+  bool hasChildren(const QModelIndex &parent = {}) const override;
+  QModelIndex mapToSource(const QModelIndex &proxyIndex) const override;
+  QModelIndex mapFromSource(const QModelIndex &sourceIndex) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+  const TScheduleTableModel *Table() const;
+  void Rebuild();
+
   TScheduleRowFilter m_filter;
+  std::vector<int> m_rows; // the table rows shown, ascending
+  QMetaObject::Connection m_sourceConnections[2];
 };
 
 class TfrmSchedules : public QDialog {
