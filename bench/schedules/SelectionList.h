@@ -21,17 +21,17 @@ inline TScheduleList SelectionList(const QByteArray &document) {
   return list;
 }
 
-// One filter change as the dialog makes it: prepare the rules, then test every row of the list.
+// The row selection of one filter change as the dialog makes it: prepare the rules, then find
+// the rows shown.
 inline void RunFilterChange(benchmark::State &state, const TScheduleList &list,
                             const TScheduleFilterInput &input) {
-  int shown = 0;
+  std::size_t shown = 0;
   for (auto _ : state) {
     const TScheduleRowFilter filter(input);
-    shown = 0;
-    for (int i = 0; i < list.Count(); ++i) shown += filter.Accept(list, i);
+    shown = filter.ShownRows(list).size();
     benchmark::DoNotOptimize(shown);
   }
-  state.counters["shown"] = shown;
+  state.counters["shown"] = static_cast<double>(shown);
 }
 
 // The baseline of a filter change: a plain case-insensitive substring scan of the rows'
@@ -41,7 +41,8 @@ inline void RunSubstringScan(benchmark::State &state, const std::vector<TSchedul
   int found = 0;
   for (auto _ : state) {
     found = 0;
-    for (const TScheduleRow &row : rows) found += row.From.contains(typed, Qt::CaseInsensitive);
+    for (const TScheduleRow &row : rows)
+      found += row.From.contains(typed, Qt::CaseInsensitive);
     benchmark::DoNotOptimize(found);
   }
   state.counters["shown"] = found;

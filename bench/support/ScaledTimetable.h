@@ -13,7 +13,8 @@ inline QByteArray ScaledTimetable(int flights) {
   const QList<QByteArray> lines = file.readAll().split('\n');
   // Sections: an empty first line, the flights header and lines, a blank line, the rest.
   int blank = 2;
-  while (blank < lines.size() && !lines[blank].trimmed().isEmpty()) ++blank;
+  while (blank < lines.size() && !lines[blank].trimmed().isEmpty())
+    ++blank;
   const QList<QByteArray> flightLines = lines.mid(2, blank - 2);
   QByteArray doc = lines[0] + '\n' + lines[1] + '\n';
   for (int i = 0; i < flights; ++i) {
@@ -21,6 +22,7 @@ inline QByteArray ScaledTimetable(int flights) {
     const int tab = line.indexOf('\t');
     doc += QByteArray::number(100000 + i) + line.mid(tab) + '\n';
   }
-  for (int i = blank; i < lines.size(); ++i) doc += lines[i] + (i + 1 < lines.size() ? "\n" : "");
+  for (int i = blank; i < lines.size(); ++i)
+    doc += lines[i] + (i + 1 < lines.size() ? "\n" : "");
   return doc;
 }

@@ -3,8 +3,8 @@
 // the first painted grid. The real dialog runs on Qt's offscreen platform; each input event is
 // posted to the widget the pilot would use (a key into an airport box, a space on the check box,
 // an arrow key on the aircraft list) and the event loop then runs until everything the event set
-// off has run, the grid's repaint included. Next to them, in the same run, the baseline: a plain case-insensitive
-// substring scan of the same 50,000 rows' departure names.
+// off has run, the grid's repaint included. Next to them, in the same run, the baseline: a plain
+// case-insensitive substring scan of the same 50,000 rows' departure names.
 //   bench_ui [Google Benchmark options]
 
 #include <benchmark/benchmark.h>
@@ -112,11 +112,16 @@ enum TInput { inFlightID, inFrom, inFromICAO, inTo, inToICAO };
 
 QLineEdit *Edit(TfrmSchedules &d, TInput input) {
   switch (input) {
-  case inFlightID: return d.edFilterFlightID;
-  case inFrom: return d.cbFilterFrom->lineEdit();
-  case inFromICAO: return d.cbFilterFromICAO->lineEdit();
-  case inTo: return d.cbFilterTo->lineEdit();
-  case inToICAO: return d.cbFilterToICAO->lineEdit();
+  case inFlightID:
+    return d.edFilterFlightID;
+  case inFrom:
+    return d.cbFilterFrom->lineEdit();
+  case inFromICAO:
+    return d.cbFilterFromICAO->lineEdit();
+  case inTo:
+    return d.cbFilterTo->lineEdit();
+  case inToICAO:
+    return d.cbFilterToICAO->lineEdit();
   }
   return nullptr;
 }
@@ -196,7 +201,8 @@ void BM_Dialog_Type(benchmark::State &state) {
         edit->setCursorPosition(done);
       },
       [&] { PostKey(edit, next.at(0).toUpper().unicode(), next); });
-  state.SetLabel(QStringLiteral("%1 -> %2").arg(word.left(done), word.left(done + 1)).toStdString());
+  state.SetLabel(
+      QStringLiteral("%1 -> %2").arg(word.left(done), word.left(done + 1)).toStdString());
 }
 
 // Deleting the last character typed into From ("new" to "ne").
@@ -228,7 +234,8 @@ void BM_Dialog_Aircraft(benchmark::State &state) {
 }
 
 // Opening: create the dialog, fill it from the store, show it and run the loop until the grid is
-// painted and nothing is left to do; then close and destroy it (untimed). Arg: flights in the store.
+// painted and nothing is left to do; then close and destroy it (untimed). Arg: flights in the
+// store.
 void BM_Dialog_Open(benchmark::State &state) {
   TSchedules &store = Store(static_cast<int>(state.range(0)));
   TSilentPilot pilot;
@@ -259,18 +266,43 @@ void BM_Baseline_SubstringScan(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_Baseline_SubstringScan)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Dialog_OnlyAllowed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Dialog_Type)
-    ->Args({0, 0})->Args({0, 1})->Args({0, 2})->Args({0, 3})
-    ->Args({1, 0})->Args({1, 1})->Args({1, 2})
-    ->Args({2, 0})->Args({2, 1})->Args({2, 2})
-    ->Args({3, 0})->Args({3, 1})->Args({3, 2})->Args({3, 3})
-    ->Args({4, 0})->Args({4, 1})
+// CPU time is the whole process's: the raster engine fills large areas on worker threads.
+BENCHMARK(BM_Baseline_SubstringScan)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dialog_OnlyAllowed)
+    ->Arg(0)
+    ->Arg(1)
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Dialog_Backspace)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Dialog_Aircraft)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Dialog_Open)->Arg(36)->Arg(kFlights)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dialog_Type)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({0, 2})
+    ->Args({0, 3})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({1, 2})
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->Args({2, 2})
+    ->Args({3, 0})
+    ->Args({3, 1})
+    ->Args({3, 2})
+    ->Args({3, 3})
+    ->Args({4, 0})
+    ->Args({4, 1})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dialog_Backspace)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dialog_Aircraft)
+    ->Arg(0)
+    ->Arg(1)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dialog_Open)
+    ->Arg(36)
+    ->Arg(kFlights)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

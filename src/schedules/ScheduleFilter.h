@@ -41,20 +41,32 @@ struct TScheduleFilterInput {
   QString Aircraft; // empty for the first item, "All aircrafts"
 };
 
-// The selection list's rows with the five texts the filter searches packed together in ASCII
-// upper case, so that a filter change scans one block of memory instead of 250,000 strings.
+// The texts the filter searches, in the order of its rules.
+enum class TScheduleField { FlightID, From, FromICAO, To, ToICAO, Aircraft };
+constexpr std::size_t kScheduleFieldCount = 6;
+
+// The selection list's rows, with each text the filter searches packed column by column into one
+// block: the decimal flight number, and From, FromICAO, To, ToICAO and Aircraft in ASCII upper
+// case. A filter change then searches six blocks of memory instead of 300,000 strings.
 class TScheduleList {
 public:
   void Assign(std::vector<TScheduleRow> rows);
   const std::vector<TScheduleRow> &Rows() const { return m_rows; }
   int Count() const { return static_cast<int>(m_rows.size()); }
-  // From, FromICAO, To, ToICAO and Aircraft of a row, ASCII upper case.
-  std::array<QStringView, 5> UpperTexts(int index) const;
+  // One row's text of a field (upper case but for the flight number).
+  QStringView Text(TScheduleField field, int index) const;
+  // A field's texts of every row, one after the other, and where each row's text starts
+  // (Count() + 1 entries: the last is the block's end).
+  QStringView Block(TScheduleField field) const;
+  const std::vector<std::uint32_t> &Starts(TScheduleField field) const;
 
 private:
+  struct TColumnText {
+    std::vector<char16_t> Text;
+    std::vector<std::uint32_t> Starts;
+  };
   std::vector<TScheduleRow> m_rows;
-  std::vector<char16_t> m_text;
-  std::vector<std::uint32_t> m_offsets; // 5 per row, plus the end
+  std::array<TColumnText, kScheduleFieldCount> m_columns;
 };
 
 // cdsSchedulesFilterRecord: the inputs prepared once (trimmed, upper case), then tested per row.
@@ -65,11 +77,12 @@ public:
   bool Accept(const TScheduleRow &row) const;
   // The same for a row of a list, searching its packed texts.
   bool Accept(const TScheduleList &list, int index) const;
+  // The indices of the list's rows that Accept shows, ascending. Each rule searches its field's
+  // whole block once, which costs a fraction of testing the rows one by one.
+  std::vector<int> ShownRows(const TScheduleList &list) const;
 
 private:
-  bool Test(const TScheduleRow &row, const std::array<QStringView, 5> &texts, bool upper) const;
-
   bool m_onlyAllowed;
-  QString m_flightId;
-  std::array<QString, 5> m_texts; // From, FromICAO, To, ToICAO, Aircraft
+  // What each field must contain (FlightID as typed, the others upper case); empty: no rule.
+  std::array<QString, kScheduleFieldCount> m_needles;
 };

@@ -477,6 +477,15 @@ bool TSchedules::AssignPirepCode(TCurrentUser &user) const {
 void TSchedules::CopyFlightsTo(std::vector<TScheduleRow> &target) const {
   using F = TFlightsCol;
   target.reserve(target.size() + static_cast<std::size_t>(Flights.RowCount()));
+  // Whether a category may be flown, worked out once per distinct name (a timetable has a few).
+  std::vector<std::pair<QString, bool>> allowed;
+  const auto isAllowed = [&](const QString &category) {
+    for (const auto &[name, may] : allowed)
+      if (name == category) return may;
+    allowed.emplace_back(category,
+                         AllowedCategories.contains(AsciiUpper(category), Qt::CaseInsensitive));
+    return allowed.back().second;
+  };
   for (int row = 0; row < Flights.RowCount(); ++row) {
     TScheduleRow r;
     r.FlightID = Flights.Integer(row, F::FlightID);
@@ -492,7 +501,7 @@ void TSchedules::CopyFlightsTo(std::vector<TScheduleRow> &target) const {
     r.DepartureTimeUTC = Flights.Float(row, F::DepartureTimeUTC);
     r.ArrivalTimeUTC = Flights.Float(row, F::ArrivalTimeUTC);
     r.EnrouteTime = Flights.Float(row, F::EnrouteTime);
-    r.Allowed = AllowedCategories.contains(AsciiUpper(r.Category), Qt::CaseInsensitive);
+    r.Allowed = isAllowed(r.Category);
     target.push_back(std::move(r));
   }
 }

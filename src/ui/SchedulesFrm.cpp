@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
@@ -98,11 +100,7 @@ const TScheduleTableModel *TScheduleFilterProxy::Table() const {
 }
 
 void TScheduleFilterProxy::Rebuild() {
-  m_rows.clear();
-  if (!Table()) return;
-  const TScheduleList &list = Table()->List();
-  for (int i = 0; i < list.Count(); ++i)
-    if (m_filter.Accept(list, i)) m_rows.push_back(i);
+  m_rows = Table() ? m_filter.ShownRows(Table()->List()) : std::vector<int>();
 }
 
 void TScheduleFilterProxy::SetFilter(const TScheduleFilterInput &input) {
@@ -151,6 +149,74 @@ QVariant TScheduleFilterProxy::headerData(int section, Qt::Orientation orientati
   if (orientation == Qt::Horizontal && sourceModel())
     return sourceModel()->headerData(section, orientation, role);
   return QAbstractProxyModel::headerData(section, orientation, role);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+// Distinct texts kept before the cache starts afresh (scrolling through every flight number).
+constexpr qsizetype kMaxCachedTexts = 4096;
+} // namespace
+
+const QStaticText &TScheduleCellDelegate::Text(const QString &text, const QFont &font,
+                                               int width) const {
+  if (font != m_font || m_texts.size() > kMaxCachedTexts || m_elided.size() > kMaxCachedTexts) {
+    m_texts.clear();
+    m_elided.clear();
+    m_font = font;
+  }
+  const auto prepared = [&font](const QString &shown) {
+    QStaticText laidOut(shown);
+    laidOut.setTextFormat(Qt::PlainText);
+    laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
+    laidOut.prepare(QTransform(), font);
+    return laidOut;
+  };
+  auto full = m_texts.find(text);
+  if (full == m_texts.end()) full = m_texts.insert(text, prepared(text));
+  if (full->size().width() <= width) return *full;
+  const QString key = text + QChar(0) + QString::number(width);
+  auto cut = m_elided.find(key);
+  if (cut == m_elided.end())
+    cut =
+        m_elided.insert(key, prepared(QFontMetrics(font).elidedText(text, Qt::ElideRight, width)));
+  return *cut;
+}
+
+void TScheduleCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                  const QModelIndex &index) const {
+  QStyleOptionViewItem opt = option;
+  initStyleOption(&opt, index);
+  const QWidget *widget = opt.widget;
+  QStyle *style = widget ? widget->style() : QApplication::style();
+  // What the style's item drawing does for a cell with text only: background, text, focus frame.
+  painter->save();
+  painter->setClipRect(opt.rect);
+  style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+  if (!opt.text.isEmpty()) {
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect box = opt.rect.adjusted(margin, 0, -margin, 0);
+    const QStaticText &shown = Text(opt.text, opt.font, box.width());
+    const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                            : QPalette::Inactive;
+    painter->setFont(opt.font);
+    painter->setPen(opt.palette.color(
+        group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawStaticText(
+        QPointF(box.left(), box.top() + (box.height() - shown.size().height()) / 2.0), shown);
+  }
+  if (opt.state & QStyle::State_HasFocus) {
+    QStyleOptionFocusRect focus;
+    focus.QStyleOption::operator=(opt);
+    focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
+    focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+    focus.backgroundColor = opt.palette.color(
+        (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled,
+        (opt.state & QStyle::State_Selected) ? QPalette::Highlight : QPalette::Window);
+    style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+  }
+  painter->restore();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -219,6 +285,7 @@ TfrmSchedules::TfrmSchedules(TSchedules &store, IPilotMessages &pilot, QWidget *
   dbgSchedules = new QTableView(this);
   dbgSchedules->setObjectName(QStringLiteral("dbgSchedules"));
   dbgSchedules->setModel(&dsSchedules);
+  dbgSchedules->setItemDelegate(&CellDelegate);
   dbgSchedules->setEditTriggers(QAbstractItemView::NoEditTriggers);
   dbgSchedules->setSelectionBehavior(QAbstractItemView::SelectRows);
   dbgSchedules->setSelectionMode(QAbstractItemView::SingleSelection);

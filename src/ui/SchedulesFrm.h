@@ -7,7 +7,11 @@
 #include <QAbstractProxyModel>
 #include <QAbstractTableModel>
 #include <QDialog>
+#include <QFont>
+#include <QHash>
 #include <QMetaObject>
+#include <QStaticText>
+#include <QStyledItemDelegate>
 #include <vector>
 
 #include "model/ACARSUtils.h"
@@ -78,6 +82,26 @@ private:
   QMetaObject::Connection m_sourceConnections[2];
 };
 
+// Draws the grid's cells as the style draws an item of text (background, selection, text, focus
+// frame), with the text laid out once per distinct text and kept: a timetable repeats its airports,
+// times and aircraft on every page, and laying out each cell's text afresh was most of the cost of
+// a repaint. Long texts are cut with an ellipsis at the right, as the view does.
+class TScheduleCellDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter *painter, const QStyleOptionViewItem &option,
+             const QModelIndex &index) const override;
+
+private:
+  // The laid-out text for this font, cut to width when it is wider.
+  const QStaticText &Text(const QString &text, const QFont &font, int width) const;
+
+  mutable QHash<QString, QStaticText> m_texts;
+  mutable QHash<QString, QStaticText> m_elided; // keyed by text and width
+  mutable QFont m_font;
+};
+
 class TfrmSchedules : public QDialog {
   Q_OBJECT
 public:
@@ -119,4 +143,5 @@ private:
   IPilotMessages &Pilot;
   TScheduleTableModel cdsSchedules;
   TScheduleFilterProxy dsSchedules;
+  TScheduleCellDelegate CellDelegate;
 };

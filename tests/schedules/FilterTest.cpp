@@ -46,15 +46,57 @@ TEST(ScheduleRowFilter, Cases) {
   { auto i = in(false); i.From = QStringLiteral("zü"); cases.push_back({"non-ascii lower", i, {false, false, false, true}}); }
   { auto i = in(false); i.From = QStringLiteral("new"); i.To = QStringLiteral("wien"); cases.push_back({"two rules", i, {false, true, false, false}}); }
   { auto i = in(false); i.FlightID = QStringLiteral("-"); cases.push_back({"no match", i, {false, false, false, false}}); }
+  // The list packs each field's texts one after the other: a match across two rows is none.
+  { auto i = in(false); i.FlightID = QStringLiteral("2120"); cases.push_back({"flight ids 112, 1203 run together", i, {false, false, false, false}}); }
+  { auto i = in(false); i.ToICAO = QStringLiteral("KEWREDDM"); cases.push_back({"codes of two rows run together", i, {false, false, false, false}}); }
+  { auto i = in(false); i.Aircraft = QStringLiteral("800B"); cases.push_back({"aircraft run together", i, {false, false, false, false}}); }
+  { auto i = in(false); i.To = QStringLiteral("N"); cases.push_back({"one letter in several rows", i, {true, true, true, true}}); }
 
   TScheduleList list;
   list.Assign({std::begin(all), std::end(all)});
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const TScheduleRowFilter filter(c.input);
+    std::vector<int> shown;
     for (std::size_t r = 0; r < 4; ++r) {
       EXPECT_EQ(filter.Accept(all[r]), c.shown[r]) << "row " << r;
       EXPECT_EQ(filter.Accept(list, static_cast<int>(r)), c.shown[r]) << "list row " << r;
+      if (c.shown[r]) shown.push_back(static_cast<int>(r));
+    }
+    EXPECT_EQ(filter.ShownRows(list), shown);
+  }
+}
+
+// The whole-list selection on many rows, where matches sit at block and row ends, agrees with
+// the row-by-row test.
+TEST(ScheduleRowFilter, ShownRowsMatchesRowByRow) {
+  std::vector<TScheduleRow> rows;
+  const char *names[] = {"", "A", "AB", "BA", "ABA", "Abab", "b", "xa"};
+  for (int i = 0; i < 400; ++i)
+    rows.push_back(Row(i * 7, names[i % 8], names[(i / 8) % 8], names[(i * 3) % 8], "",
+                       names[(i * 5) % 8], i % 3 != 0));
+  TScheduleList list;
+  list.Assign(rows);
+  for (const char *needle : {"A", "ab", "BA", "ABA", "aa", "b", "7", "21", "0"}) {
+    for (bool onlyAllowed : {false, true}) {
+      TScheduleFilterInput input;
+      input.OnlyAllowed = onlyAllowed;
+      input.FlightID = QString::fromLatin1(needle);
+      input.From = QString::fromLatin1(needle);
+      input.To = QString::fromLatin1(needle).left(1);
+      std::vector<int> expected;
+      const TScheduleRowFilter filter(input);
+      for (int r = 0; r < list.Count(); ++r)
+        if (filter.Accept(rows[static_cast<std::size_t>(r)])) expected.push_back(r);
+      EXPECT_EQ(filter.ShownRows(list), expected) << needle << " " << onlyAllowed;
+      TScheduleFilterInput one;
+      one.OnlyAllowed = onlyAllowed;
+      one.Aircraft = QString::fromLatin1(needle);
+      const TScheduleRowFilter aircraft(one);
+      expected.clear();
+      for (int r = 0; r < list.Count(); ++r)
+        if (aircraft.Accept(rows[static_cast<std::size_t>(r)])) expected.push_back(r);
+      EXPECT_EQ(aircraft.ShownRows(list), expected) << "aircraft " << needle;
     }
   }
 }
