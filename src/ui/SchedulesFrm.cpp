@@ -1,6 +1,7 @@
 #include "ui/SchedulesFrm.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,7 +32,33 @@ const TColumnLook kColumns[TScheduleTableModel::ColumnCount] = {
     {"To", 190},           {"To ICAO", 58},      {"Arrival time", 75}, {"Aircraft", 93},
     {"Category", 51},      {"Departure UTC", 75}, {"Arrival UTC", 75}, {"Enroute time (ETE)", 0},
 };
+// Width the window frame adds around the dialog, kept free of the screen's width.
+constexpr int kWindowFrameAllowance = 16;
 } // namespace
+
+TScheduleColumnWidths FitScheduleColumns(double scale, const TScheduleColumnWidths &titles,
+                                         int defaultWidth, int room) {
+  TScheduleColumnWidths widths{};
+  int total = 0;
+  for (std::size_t c = 0; c < widths.size(); ++c) {
+    const int designed =
+        kColumns[c].Width ? static_cast<int>(std::lround(kColumns[c].Width * scale)) : defaultWidth;
+    widths[c] = std::max(designed, titles[c]);
+    total += widths[c];
+  }
+  // Too wide for the screen: the two airport name columns give way, down to their titles.
+  for (const std::size_t c :
+       {std::size_t(TScheduleTableModel::colFrom), std::size_t(TScheduleTableModel::colTo)}) {
+    const int excess = total - room;
+    if (excess <= 0) break;
+    const int share = c == TScheduleTableModel::colFrom ? (excess + 1) / 2 : excess;
+    const int cut = std::min(share, widths[c] - titles[c]);
+    if (cut <= 0) continue;
+    widths[c] -= cut;
+    total -= cut;
+  }
+  return widths;
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -294,8 +321,6 @@ TfrmSchedules::TfrmSchedules(TSchedules &store, IPilotMessages &pilot, QWidget *
   dbgSchedules->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   dbgSchedules->verticalHeader()->setVisible(false);
   dbgSchedules->verticalHeader()->setDefaultSectionSize(20);
-  for (int c = 0; c < TScheduleTableModel::ColumnCount; ++c)
-    if (kColumns[c].Width) dbgSchedules->setColumnWidth(c, kColumns[c].Width);
 
   btnOK = new QPushButton(QStringLiteral("OK"), this);
   btnOK->setObjectName(QStringLiteral("btnOK"));
@@ -327,8 +352,32 @@ TfrmSchedules::TfrmSchedules(TSchedules &store, IPilotMessages &pilot, QWidget *
   connect(btnOK, &QPushButton::clicked, this, &TfrmSchedules::btnOKClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-  if (const QScreen *screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  FitToFont();
+}
+
+void TfrmSchedules::FitToFont() {
+  QHeaderView *header = dbgSchedules->horizontalHeader();
+  TScheduleColumnWidths titles{};
+  for (int c = 0; c < TScheduleTableModel::ColumnCount; ++c)
+    titles[static_cast<std::size_t>(c)] = header->sectionSizeHint(c);
+  const QScreen *screen = QGuiApplication::primaryScreen();
+  const int screenWidth = screen ? screen->availableGeometry().width() : 1280;
+  // Around the columns: the dialog's margins, the grid's frame and its vertical scroll bar.
+  const QMargins margins = layout()->contentsMargins();
+  const int around = margins.left() + margins.right() + 2 * dbgSchedules->frameWidth() +
+                     style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, dbgSchedules);
+  const int room = screenWidth - kWindowFrameAllowance - around;
+  const double scale =
+      QFontMetricsF(dbgSchedules->font()).averageCharWidth() / kDesignAverageCharWidth;
+  const TScheduleColumnWidths widths =
+      FitScheduleColumns(scale, titles, header->defaultSectionSize(), room);
+  int total = 0;
+  for (int c = 0; c < TScheduleTableModel::ColumnCount; ++c) {
+    dbgSchedules->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
+    total += widths[static_cast<std::size_t>(c)];
+  }
+  resize(std::clamp(total + around, 998, std::max(998, screenWidth - kWindowFrameAllowance)), 606);
+  if (screen) move(screen->availableGeometry().center() - rect().center());
 }
 
 void TfrmSchedules::FillFromStore() {

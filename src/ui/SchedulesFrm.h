@@ -12,6 +12,7 @@
 #include <QMetaObject>
 #include <QStaticText>
 #include <QStyledItemDelegate>
+#include <array>
 #include <vector>
 
 #include "model/ACARSUtils.h"
@@ -51,6 +52,19 @@ public:
 private:
   TScheduleList m_list;
 };
+
+// Widths of the grid's columns, left to right.
+using TScheduleColumnWidths = std::array<int, TScheduleTableModel::ColumnCount>;
+
+// The designed column widths (pixels for an 8-point Tahoma, whose average character is about 5.4
+// pixels wide at 96 dots per inch) fitted to the pilot's font: scaled by the font's average
+// character width over that one, each at least as wide as its title needs (titles), "Enroute
+// time (ETE)" at defaultWidth or its title. When the columns together are wider than room, From
+// and To give up the difference, each no narrower than its title, so that the last column stays
+// on the screen.
+constexpr double kDesignAverageCharWidth = 5.4;
+TScheduleColumnWidths FitScheduleColumns(double scale, const TScheduleColumnWidths &titles,
+                                         int defaultWidth, int room);
 
 // dsSchedules: the rows of the table the filter shows, in table order; nothing sorts. A filter
 // change tests every row once and then resets the view once: a view told row by row about tens
@@ -138,6 +152,9 @@ public:
 
 private:
   void edFilterChange();
+  // Column widths and dialog width for the pilot's font and screen (FitScheduleColumns); the
+  // dialog grows beyond 998 pixels when the columns need it, up to the screen's width.
+  void FitToFont();
 
   TSchedules &Store;
   IPilotMessages &Pilot;
