@@ -1,10 +1,8 @@
 #pragma once
-// Support for the whole-flight tests: the reference site as a real child process on loopback,
-// a scripted pilot that answers every dialog (running the real login and download code) and
-// records what the program showed, and the program itself wired as the program entry wires it:
-// the real main window (offscreen), the real workflow, the real polling thread over a recorded
-// flight. Everything here lives on the test's (UI) thread; only the polling thread and the
-// site process run beside it.
+// Support for the whole-flight tests: the reference site as a real child process on loopback.
+// The scripted pilot and the program it flies are shared with orbilog-unattended
+// (tests/support/ScriptedPilot.h). Everything here lives on the test's (UI) thread; only the
+// polling thread and the site process run beside it.
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -12,21 +10,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-#include <memory>
-
-#include "earth/LiveFeed.h"
-#include "settings/LinkSettings.h"
-#include "ui/Main.h"
-#include "workflow/Clock.h"
-#include "workflow/MainWorkflow.h"
-#include "workflow/PilotDialogs.h"
+// The scripted pilot and the program it flies (TScriptedPilot, TProgram, WriteIni, kPilotID).
+#include "ScriptedPilot.h"
 
 namespace e2e {
-
-// The bundled demo pilot.
-inline const QString kPilotID = QStringLiteral("KVR0001");
-inline const QString kPassword = QStringLiteral("demo");
 
 QString SourcePath(const QString &relative);
 
@@ -70,77 +57,5 @@ private:
   pid_t FPid = -1;
   int FPort = 0;
 };
-
-// The pilot, scripted. Every message, question and dialog is recorded in order in Log
-// ("message: ...", "question: ...", "dialog: ..."); messages also go to Messages.
-class TScriptedPilot : public IPilotDialogs {
-public:
-  // keyFolder: where the saved password's key lives (a temporary folder).
-  TScriptedPilot(QString baseUrl, QString keyFolder);
-
-  QStringList Log;
-  QStringList Messages;
-  bool AnswerYes = true;
-  int FlightToSelect = 1204;
-  QString Comment = QStringLiteral("Nice & smooth = 100%");
-  bool Vatsim = true;
-  int FilePirepCount = 0;
-
-  void ShowMessage(const QString &text) override;
-  bool AskYesNo(const QString &text) override;
-  bool ExecuteLogin(const QString &programFolder, QString &enteredPilotID,
-                    TLoginReply &reply) override;
-  bool ShowNewVersionNotice() override;
-  void ShowUpdateRequiredNotice() override;
-  bool DownloadSchedulesData(const QString &url, QByteArray &target) override;
-  bool SelectFlight(TSchedules &store, TCurrentFlight &flight,
-                    const QString &lastFiledIcao) override;
-  bool ExecuteTimeShift(TDateTime plannedTime, TDateTime currentTime, bool &apply,
-                        TDateTime &newTime) override;
-  bool ExecuteOptions(TAppOptions &options) override;
-  bool ExecuteEndFlightQuestion() override;
-  bool ExecuteFilePirep(bool &vatsim, QString &comment) override;
-  bool InputCode(QString &text) override;
-  void PlaySoundAsync(const QString &fileName) override;
-
-private:
-  QString FBaseURL;
-  QString FKeyFolder;
-};
-
-// The program as the program entry builds it, with the scripted pilot instead of the Qt dialogs,
-// a program folder of its own and a recorded flight played at speed.
-class TProgram {
-public:
-  TProgram(const QString &programFolder, const QString &baseUrl, const QString &flightFile,
-           double speed, const QString &keyFolder);
-  ~TProgram();
-
-  TfrmMain Form;
-  TScriptedPilot Pilot;
-  TSystemClock Clock;
-  TLivePosition LivePosition;
-  TLiveFeedServer LiveFeed;
-  TLinkSettings Link;
-  std::unique_ptr<TMainWorkflow> Workflow;
-
-  // FormCreate, then shows the window when start-up allowed it.
-  bool Start();
-  // Clicks a button of the window by its object name (only when it is enabled).
-  bool Click(const char *buttonName);
-  // One tick of the 30 s report timer, fired through the window's own timer signal.
-  void FireReportTimer();
-  QString Label(TMainLabel label) const { return Form.Label(label); }
-  bool ButtonEnabled(TMainButton button) const { return Form.ButtonEnabled(button); }
-  // Processes events until condition holds or timeoutMs passes.
-  static bool Until(const std::function<bool()> &condition, int timeoutMs);
-
-private:
-  std::unique_ptr<TMainWorkflowEvents> Events;
-};
-
-// Writes keys into an INI file (creating it), as an installer or the pilot would beforehand.
-void WriteIni(const QString &path, const QString &section, const QString &key,
-              const QString &value);
 
 } // namespace e2e

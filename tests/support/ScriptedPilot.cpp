@@ -1,0 +1,205 @@
+#include "ScriptedPilot.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+#include "HttpDownload.h"
+#include "platform/DataProtection.h"
+#include "schedules/Schedules.h"
+#include "settings/SettingsFile.h"
+#include "web/Login.h"
+#include "workflow/FSThreadLink.h"
+
+// ---------------------------------------------------------------------------------------------
+// The pilot
+
+namespace {
+
+// The login dialog as the pilot fills it: the credentials typed once, OK pressed; shown a second
+// time (the first login failed) the pilot cancels.
+class TTypingLoginView : public ILoginView {
+public:
+  TTypingLoginView(QString pilotID, QString password)
+      : TypedID(std::move(pilotID)), TypedPassword(std::move(password)) {}
+  bool ShowModal() override {
+    if (++Shown > 1) return false;
+    PilotID = TypedID;
+    Password = TypedPassword;
+    return true;
+  }
+  QString PilotIDText() const override { return PilotID; }
+  QString PasswordText() const override { return Password; }
+  void SetPilotIDText(const QString &text) override { PilotID = text; }
+  void SetPasswordText(const QString &text) override { Password = text; }
+
+  int Shown = 0;
+  QString TypedID, TypedPassword;
+  QString PilotID, Password;
+};
+
+} // namespace
+
+TScriptedPilot::TScriptedPilot(QString baseUrl, QString keyFolder)
+    : FBaseURL(std::move(baseUrl)), FKeyFolder(std::move(keyFolder)) {}
+
+void TScriptedPilot::Record(const QString &entry) {
+  Log << entry;
+  if (OnEvent) OnEvent(entry);
+}
+
+void TScriptedPilot::ShowMessage(const QString &text) {
+  Messages << text;
+  Record(QStringLiteral("message: ") + text);
+}
+
+bool TScriptedPilot::AskYesNo(const QString &text) {
+  Record(QStringLiteral("question: ") + text);
+  return AnswerYes;
+}
+
+bool TScriptedPilot::ExecuteLogin(const QString &programFolder, QString &enteredPilotID,
+                                  TLoginReply &reply) {
+  Record(QStringLiteral("dialog: login"));
+  TTypingLoginView view(PilotID, Password);
+  const TDataProtection protection(FKeyFolder.isEmpty() ? TDataProtection::DefaultKeyFolder()
+                                                        : FKeyFolder);
+  const TPilotLogin login(FBaseURL, programFolder + QStringLiteral("orbilog.ini"), *this,
+                          protection, HttpTimeoutSeconds);
+  return RunLogin(view, login, *this, enteredPilotID, reply);
+}
+
+bool TScriptedPilot::ShowNewVersionNotice() {
+  Record(QStringLiteral("dialog: new version notice"));
+  return true;
+}
+
+void TScriptedPilot::ShowUpdateRequiredNotice() {
+  Record(QStringLiteral("dialog: update required notice"));
+}
+
+bool TScriptedPilot::DownloadSchedulesData(const QString &url, QByteArray &target) {
+  Record(QStringLiteral("dialog: download ") + url);
+  return THttpDownload(*this, HttpTimeoutSeconds).DownloadSchedulesData(url, target);
+}
+
+bool TScriptedPilot::SelectFlight(TSchedules &store, TCurrentFlight &flight, const QString &) {
+  Record(QStringLiteral("dialog: select flight %1").arg(FlightToSelect));
+  store.FillCurrentFlight(FlightToSelect, flight);
+  return flight.FlightID == FlightToSelect;
+}
+
+bool TScriptedPilot::ExecuteTimeShift(TDateTime, TDateTime, bool &apply, TDateTime &) {
+  Record(QStringLiteral("dialog: time shift"));
+  apply = false;
+  return true;
+}
+
+bool TScriptedPilot::ExecuteOptions(TAppOptions &) {
+  Record(QStringLiteral("dialog: options"));
+  return false;
+}
+
+bool TScriptedPilot::ExecuteEndFlightQuestion() {
+  Record(QStringLiteral("dialog: end flight question"));
+  return true;
+}
+
+bool TScriptedPilot::ExecuteFilePirep(bool &vatsim, QString &comment) {
+  Record(QStringLiteral("dialog: file pirep"));
+  ++FilePirepCount;
+  vatsim = Vatsim;
+  comment = Comment;
+  return true;
+}
+
+bool TScriptedPilot::InputCode(QString &) {
+  Record(QStringLiteral("dialog: code"));
+  return false;
+}
+
+void TScriptedPilot::PlaySoundAsync(const QString &fileName) {
+  Record(QStringLiteral("sound: ") + fileName);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The program
+
+TLinkSettings TProgram::LoadLink(const QString &programFolder) {
+  TLinkSettings link;
+  link.Load(programFolder + QStringLiteral("orbilog.ini"));
+  return link;
+}
+
+QString TProgram::WriteRecordedFlight(const QString &programFolder, const QString &baseUrl,
+                                      const QString &flightFile, double speed) {
+  const QString ini = programFolder + QStringLiteral("orbilog.ini");
+  WriteIni(ini, QStringLiteral("Website"), QStringLiteral("BaseURL"), baseUrl);
+  WriteIni(ini, QStringLiteral("Simulator"), QStringLiteral("Source"), QStringLiteral("recorded"));
+  WriteIni(ini, QStringLiteral("Simulator"), QStringLiteral("RecordedFlight"), flightFile);
+  WriteIni(ini, QStringLiteral("Simulator"), QStringLiteral("Speed"), QString::number(speed));
+  return programFolder;
+}
+
+TProgram::TProgram(const QString &programFolder, const QString &baseUrl, const QString &flightFile,
+                   double speed, const QString &keyFolder)
+    : TProgram(WriteRecordedFlight(programFolder, baseUrl, flightFile, speed), keyFolder) {}
+
+TProgram::TProgram(const QString &programFolder, const QString &keyFolder)
+    : Link(LoadLink(programFolder)), Pilot(Link.BaseURL, keyFolder), LiveFeed(LivePosition) {
+  TWorkflowTuning tuning;
+  tuning.LiveFeedPort = 0;
+  tuning.HttpTimeoutSeconds = Pilot.HttpTimeoutSeconds;
+  // The program's own simulator-link factory and window-to-workflow events.
+  Workflow = std::make_unique<TMainWorkflow>(Form, Pilot, Clock, programFolder, Link,
+                                             MakeSimulatorLinkFactory(Link, programFolder),
+                                             LivePosition, LiveFeed, tuning);
+  Events = std::make_unique<TMainWorkflowEvents>(*Workflow);
+  Form.SetEvents(Events.get());
+}
+
+TProgram::~TProgram() {
+  // A polling thread still running (the window was not closed) is stopped with the program's
+  // own one-second wait, then the destroy step runs while the workflow still exists.
+  Workflow->btnDisconnectClick();
+  Form.DestroyForm();
+}
+
+bool TProgram::Start() {
+  if (!Workflow->FormCreate() || Form.TerminateRequested()) return false;
+  if (Form.ShowAllowed()) Form.show();
+  return true;
+}
+
+bool TProgram::Click(const char *buttonName) {
+  QPushButton *button = Form.findChild<QPushButton *>(QString::fromLatin1(buttonName));
+  if (!button || !button->isEnabled()) return false;
+  button->click();
+  return true;
+}
+
+void TProgram::FireReportTimer() {
+  QTimer *timer = Form.findChild<QTimer *>(QStringLiteral("tmrDataSend"));
+  if (timer && timer->isActive()) QMetaObject::invokeMethod(timer, "timeout");
+}
+
+bool TProgram::Until(const std::function<bool()> &condition, int timeoutMs) {
+  // QTest::qWaitFor without linking Qt Test into the programs that use this.
+  const QDeadlineTimer deadline(timeoutMs);
+  while (!condition()) {
+    if (deadline.hasExpired()) return condition();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+void WriteIni(const QString &path, const QString &section, const QString &key,
+              const QString &value) {
+  TSettingsFile file(path);
+  file.WriteString(section, key, value);
+  file.Save();
+}

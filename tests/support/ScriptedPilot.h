@@ -1,0 +1,114 @@
+#pragma once
+// The real program with a scripted pilot, shared by the whole-flight tests and orbilog-unattended.
+// TScriptedPilot answers every dialog (running the real login and download code against the site)
+// and records what the program showed; TProgram wires the program as the program entry does: the
+// real main window, the real workflow, the real polling thread from the folder's settings file.
+// Owned by one test or by orbilog-unattended; everything here lives on the UI thread, only the
+// polling thread runs beside it.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+#include "earth/LiveFeed.h"
+#include "settings/LinkSettings.h"
+#include "ui/Main.h"
+#include "workflow/Clock.h"
+#include "workflow/MainWorkflow.h"
+#include "workflow/PilotDialogs.h"
+
+// The bundled demo pilot.
+inline const QString kPilotID = QStringLiteral("KVR0001");
+inline const QString kPassword = QStringLiteral("demo");
+
+// The pilot, scripted. Every message, question and dialog is recorded in order in Log
+// ("message: ...", "question: ...", "dialog: ...", "sound: ...") and handed to OnEvent as it
+// happens; messages also go to Messages.
+class TScriptedPilot : public IPilotDialogs {
+public:
+  // keyFolder: where the saved password's key lives (empty: the user's own, as the program does).
+  TScriptedPilot(QString baseUrl, QString keyFolder);
+
+  QStringList Log;
+  QStringList Messages;
+  std::function<void(const QString &entry)> OnEvent;
+  QString PilotID = kPilotID;
+  QString Password = kPassword;
+  bool AnswerYes = true; // every Yes/No question
+  int FlightToSelect = 1204;
+  QString Comment = QStringLiteral("Nice & smooth = 100%");
+  bool Vatsim = true;
+  int FilePirepCount = 0;
+  long HttpTimeoutSeconds = 10;
+
+  void ShowMessage(const QString &text) override;
+  bool AskYesNo(const QString &text) override;
+  // Types PilotID and Password once and presses OK; shown again (the login failed) it cancels.
+  bool ExecuteLogin(const QString &programFolder, QString &enteredPilotID,
+                    TLoginReply &reply) override;
+  bool ShowNewVersionNotice() override; // dismisses it
+  void ShowUpdateRequiredNotice() override;
+  bool DownloadSchedulesData(const QString &url, QByteArray &target) override;
+  bool SelectFlight(TSchedules &store, TCurrentFlight &flight,
+                    const QString &lastFiledIcao) override;
+  // Answers "No": the clock stays as the simulator has it.
+  bool ExecuteTimeShift(TDateTime plannedTime, TDateTime currentTime, bool &apply,
+                        TDateTime &newTime) override;
+  bool ExecuteOptions(TAppOptions &options) override; // cancels
+  bool ExecuteEndFlightQuestion() override;           // files the report
+  bool ExecuteFilePirep(bool &vatsim, QString &comment) override;
+  bool InputCode(QString &text) override; // cancels
+  void PlaySoundAsync(const QString &fileName) override;
+
+private:
+  void Record(const QString &entry);
+
+  QString FBaseURL;
+  QString FKeyFolder;
+};
+
+// The program as the program entry builds it, with the scripted pilot instead of the Qt dialogs.
+class TProgram {
+public:
+  // programFolder (ending in "/") holds the settings file; its "Website" and "Simulator" keys say
+  // where the site and the simulator are, as an installer wrote them.
+  TProgram(const QString &programFolder, const QString &keyFolder);
+  // Writes the site's address and a recorded flight played at speed into the folder's settings
+  // file first.
+  TProgram(const QString &programFolder, const QString &baseUrl, const QString &flightFile,
+           double speed, const QString &keyFolder);
+  ~TProgram();
+
+  TLinkSettings Link;
+  TfrmMain Form;
+  TScriptedPilot Pilot;
+  TSystemClock Clock;
+  TLivePosition LivePosition;
+  TLiveFeedServer LiveFeed;
+  std::unique_ptr<TMainWorkflow> Workflow;
+
+  // FormCreate, then shows the window when start-up allowed it.
+  bool Start();
+  // Clicks a button of the window by its object name (only when it is enabled).
+  bool Click(const char *buttonName);
+  // One tick of the 30 s report timer, fired through the window's own timer signal.
+  void FireReportTimer();
+  QString Label(TMainLabel label) const { return Form.Label(label); }
+  bool ButtonEnabled(TMainButton button) const { return Form.ButtonEnabled(button); }
+  // Processes events until condition holds or timeoutMs passes.
+  static bool Until(const std::function<bool()> &condition, int timeoutMs);
+
+private:
+  static TLinkSettings LoadLink(const QString &programFolder);
+  // Writes the keys and gives programFolder back (for the delegating constructor).
+  static QString WriteRecordedFlight(const QString &programFolder, const QString &baseUrl,
+                                     const QString &flightFile, double speed);
+
+  std::unique_ptr<TMainWorkflowEvents> Events;
+};
+
+// Writes keys into an INI file (creating it), as an installer or the pilot would beforehand.
+void WriteIni(const QString &path, const QString &section, const QString &key,
+              const QString &value);
