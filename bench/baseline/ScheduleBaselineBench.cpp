@@ -61,24 +61,27 @@ void BM_Import_ParseConvertSaveLoad(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * ReadAll(doc.Path).size());
 }
 
-// The 50,000 rows of the selection list, as the dialog holds them.
+// The 50,000 rows of the selection list, as the dialog holds them, and as rows.
 const TScheduleList &List() {
   static const TScheduleList list = SelectionList(ReadAll(DocumentFile(50000).Path));
   return list;
+}
+const std::vector<TScheduleRow> &Rows() {
+  static const std::vector<TScheduleRow> rows = SelectionRows(ReadAll(DocumentFile(50000).Path));
+  return rows;
 }
 
 // What the pilot types into the departure name box.
 const QString kTyped = QStringLiteral("ruzyne");
 
-void BM_Baseline_SubstringScan(benchmark::State &state) {
-  RunSubstringScan(state, List().Rows(), kTyped);
-}
+void BM_Baseline_SubstringScan(benchmark::State &state) { RunSubstringScan(state, Rows(), kTyped); }
 
 // The least a case-insensitive search can do: the rows' names already in upper case, searched
 // for the upper-case text (what the filter's packed texts hold, one string per row here).
 void BM_Baseline_SubstringScanUpper(benchmark::State &state) {
   std::vector<QString> upper;
-  for (const TScheduleRow &row : List().Rows()) upper.push_back(row.From.toUpper());
+  for (const TScheduleRow &row : Rows())
+    upper.push_back(row.From.toUpper());
   const QString needle = kTyped.toUpper();
   int found = 0;
   for (auto _ : state) {

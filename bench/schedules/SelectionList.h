@@ -10,15 +10,28 @@
 #include "schedules/ScheduleFilter.h"
 #include "schedules/Schedules.h"
 
-inline TScheduleList SelectionList(const QByteArray &document) {
-  TSchedules store(QString{});
+// The store of a document, for a pilot with 120 hours (categories C1 to C3 of the bundled
+// timetable).
+inline void ImportForPilot(TSchedules &store, const QByteArray &document) {
   store.ImportCsv(document);
   store.BuildAllowedCategories(120.0);
+}
+
+inline TScheduleList SelectionList(const QByteArray &document) {
+  TSchedules store(QString{});
+  ImportForPilot(store, document);
+  TScheduleList list;
+  list.Assign(store);
+  return list;
+}
+
+// The rows as CopyFlightsTo gives them, for the plain scans of the baselines.
+inline std::vector<TScheduleRow> SelectionRows(const QByteArray &document) {
+  TSchedules store(QString{});
+  ImportForPilot(store, document);
   std::vector<TScheduleRow> rows;
   store.CopyFlightsTo(rows);
-  TScheduleList list;
-  list.Assign(std::move(rows));
-  return list;
+  return rows;
 }
 
 // The row selection of one filter change as the dialog makes it: prepare the rules, then find

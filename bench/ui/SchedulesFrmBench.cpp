@@ -30,7 +30,6 @@
 namespace {
 
 constexpr int kFlights = 50000;
-constexpr double kPilotHours = 120.0; // C1 to C3 allowed, C4 not
 
 // The not-allowed message is never asked for here.
 class TSilentPilot : public IPilotMessages {
@@ -44,8 +43,7 @@ TSchedules &Store(int flights) {
   auto &store = stores[flights];
   if (!store) {
     store = std::make_unique<TSchedules>(QString());
-    store->ImportCsv(ScaledTimetable(flights));
-    store->BuildAllowedCategories(kPilotHours);
+    ImportForPilot(*store, ScaledTimetable(flights));
   }
   return *store;
 }

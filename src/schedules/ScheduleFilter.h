@@ -41,32 +41,63 @@ struct TScheduleFilterInput {
   QString Aircraft; // empty for the first item, "All aircrafts"
 };
 
+class TSchedules;
+
 // The texts the filter searches, in the order of its rules.
 enum class TScheduleField { FlightID, From, FromICAO, To, ToICAO, Aircraft };
 constexpr std::size_t kScheduleFieldCount = 6;
 
-// The selection list's rows, with each text the filter searches packed column by column into one
-// block: the decimal flight number, and From, FromICAO, To, ToICAO and Aircraft in ASCII upper
-// case. A filter change then searches six blocks of memory instead of 300,000 strings.
+// The selection list, the dialog's table of flights, kept column by column. A text column holds
+// per row the index of its text among the column's distinct texts, which it keeps once each as
+// shown and in ASCII upper case for the filter: a timetable names the same airports and aircraft
+// on thousands of flights, so 50,000 rows take a few megabytes and a filter change tests each
+// distinct text once. The flight numbers are kept as decimal text too, packed into one block.
 class TScheduleList {
 public:
-  void Assign(std::vector<TScheduleRow> rows);
-  const std::vector<TScheduleRow> &Rows() const { return m_rows; }
-  int Count() const { return static_cast<int>(m_rows.size()); }
-  // One row's text of a field (upper case but for the flight number).
-  QStringView Text(TScheduleField field, int index) const;
-  // A field's texts of every row, one after the other, and where each row's text starts
-  // (Count() + 1 entries: the last is the block's end).
-  QStringView Block(TScheduleField field) const;
-  const std::vector<std::uint32_t> &Starts(TScheduleField field) const;
+  // The store's flights in order, as the dialog lists them: From and To cut to 100 characters,
+  // the ICAO codes to 20 and Aircraft to 50, Allowed from the store's allowed categories.
+  void Assign(const TSchedules &store);
+  // Rows already made.
+  void Assign(const std::vector<TScheduleRow> &rows);
+  int Count() const { return static_cast<int>(m_flightIds.size()); }
+  TScheduleRow Row(int index) const;
+  std::int32_t FlightID(int index) const { return m_flightIds[Index(index)]; }
+  bool Allowed(int index) const { return m_allowed[Index(index)] != 0; }
+
+  // Filter access: a row's text of a field in upper case (the flight number as it is written);
+  // the distinct upper-case texts of a field other than FlightID with each row's index into
+  // them; the flight numbers' block and where each row's number starts in it (Count() + 1
+  // entries, the last the block's end).
+  QStringView UpperText(TScheduleField field, int index) const;
+  const std::vector<QString> &DistinctUpper(TScheduleField field) const;
+  const std::vector<std::uint32_t> &TextIds(TScheduleField field) const;
+  QStringView FlightIDBlock() const;
+  const std::vector<std::uint32_t> &FlightIDStarts() const { return m_digitStarts; }
 
 private:
-  struct TColumnText {
-    std::vector<char16_t> Text;
-    std::vector<std::uint32_t> Starts;
+  // From, FromICAO, To, ToICAO, Aircraft (the fields the filter searches), Category, Hub.
+  enum TTextColumn { tcFrom, tcFromICAO, tcTo, tcToICAO, tcAircraft, tcCategory, tcHub, tcCount };
+  struct TTexts {
+    std::vector<std::uint32_t> Ids; // per row
+    std::vector<QString> Shown;     // distinct
+    std::vector<QString> Upper;     // the same, ASCII upper case
   };
-  std::vector<TScheduleRow> m_rows;
-  std::array<TColumnText, kScheduleFieldCount> m_columns;
+  // The times, in row order: DepartureTime, ArrivalTime, DepartureTimeUTC, ArrivalTimeUTC,
+  // EnrouteTime.
+  enum TNumber { nmDeparture, nmArrival, nmDepartureUTC, nmArrivalUTC, nmEnroute, nmCount };
+
+  static std::size_t Index(int index) { return static_cast<std::size_t>(index); }
+  static TTextColumn Column(TScheduleField field);
+  void Clear(std::size_t rows);
+  void AppendFlightID(std::int32_t id);
+  void Finish();
+
+  std::vector<std::int32_t> m_flightIds;
+  std::vector<std::uint8_t> m_allowed;
+  std::array<std::vector<double>, nmCount> m_numbers;
+  std::array<TTexts, tcCount> m_texts;
+  std::vector<char16_t> m_digits;
+  std::vector<std::uint32_t> m_digitStarts;
 };
 
 // cdsSchedulesFilterRecord: the inputs prepared once (trimmed, upper case), then tested per row.

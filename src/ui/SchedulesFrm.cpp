@@ -62,9 +62,9 @@ TScheduleColumnWidths FitScheduleColumns(double scale, const TScheduleColumnWidt
 
 // ---------------------------------------------------------------------------------------------
 
-void TScheduleTableModel::SetRows(std::vector<TScheduleRow> rows) {
+void TScheduleTableModel::Fill(const TSchedules &store) {
   beginResetModel();
-  m_list.Assign(std::move(rows));
+  m_list.Assign(store);
   endResetModel();
 }
 
@@ -97,7 +97,7 @@ QString TScheduleTableModel::CellText(const TScheduleRow &row, int column) {
 
 QVariant TScheduleTableModel::data(const QModelIndex &index, int role) const {
   if (!index.isValid() || index.row() >= rowCount() || role != Qt::DisplayRole) return {};
-  return CellText(m_list.Rows()[static_cast<std::size_t>(index.row())], index.column());
+  return CellText(m_list.Row(index.row()), index.column());
 }
 
 QVariant TScheduleTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -256,7 +256,7 @@ bool TfrmSchedules::SelectFlight(TSchedules &store, TCurrentFlight &flight,
     dialog.lblLastFiledFlight->setText(QStringLiteral("Last filed flight report (by ORBILOG) ends at ") +
                                        lastFiledIcao);
   if (dialog.exec() != QDialog::Accepted) return false;
-  const TScheduleRow *row = dialog.CurrentRow();
+  const std::optional<TScheduleRow> row = dialog.CurrentRow();
   if (!row) return false;
   store.FillCurrentFlight(row->FlightID, flight);
   return true;
@@ -381,9 +381,7 @@ void TfrmSchedules::FitToFont() {
 }
 
 void TfrmSchedules::FillFromStore() {
-  std::vector<TScheduleRow> rows;
-  Store.CopyFlightsTo(rows);
-  cdsSchedules.SetRows(std::move(rows));
+  cdsSchedules.Fill(Store);
 
   QStringList names, icaos, aircraft;
   Store.ListAirports(names, icaos);
@@ -419,8 +417,7 @@ TScheduleFilterInput TfrmSchedules::FilterInput() const {
 }
 
 void TfrmSchedules::RefreshFilter() {
-  const TScheduleRow *before = CurrentRow();
-  const int sourceBefore = before ? static_cast<int>(before - cdsSchedules.Rows().data()) : -1;
+  const int sourceBefore = dsSchedules.mapToSource(dbgSchedules->currentIndex()).row();
   dsSchedules.SetFilter(FilterInput());
   // Stay on the same flight while it is shown, else move to the first row shown.
   QModelIndex current;
@@ -432,16 +429,16 @@ void TfrmSchedules::RefreshFilter() {
 
 void TfrmSchedules::edFilterChange() { RefreshFilter(); }
 
-const TScheduleRow *TfrmSchedules::CurrentRow() const {
+std::optional<TScheduleRow> TfrmSchedules::CurrentRow() const {
   const QModelIndex index = dsSchedules.mapToSource(dbgSchedules->currentIndex());
-  if (!index.isValid()) return nullptr;
-  return &cdsSchedules.Rows()[static_cast<std::size_t>(index.row())];
+  if (!index.isValid()) return std::nullopt;
+  return cdsSchedules.List().Row(index.row());
 }
 
 int TfrmSchedules::VisibleRowCount() const { return dsSchedules.rowCount(); }
 
 void TfrmSchedules::btnOKClick() {
-  const TScheduleRow *row = CurrentRow();
+  const std::optional<TScheduleRow> row = CurrentRow();
   if (row && row->Allowed) {
     accept();
     return;

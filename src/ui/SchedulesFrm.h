@@ -13,6 +13,7 @@
 #include <QStaticText>
 #include <QStyledItemDelegate>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "model/ACARSUtils.h"
@@ -37,9 +38,9 @@ public:
                  colEnrouteTime, ColumnCount };
 
   using QAbstractTableModel::QAbstractTableModel;
-  void SetRows(std::vector<TScheduleRow> rows);
+  // Empties the table and fills it with the store's flights.
+  void Fill(const TSchedules &store);
   const TScheduleList &List() const { return m_list; }
-  const std::vector<TScheduleRow> &Rows() const { return m_list.Rows(); }
 
   int rowCount(const QModelIndex &parent = {}) const override;
   int columnCount(const QModelIndex &parent = {}) const override;
@@ -132,8 +133,8 @@ public:
   void RefreshFilter();
   // Accepts the current row when it is allowed; otherwise tells the pilot and stays open.
   void btnOKClick();
-  // The current (highlighted) row, nullptr when no row is shown.
-  const TScheduleRow *CurrentRow() const;
+  // The current (highlighted) row; none when no row is shown.
+  std::optional<TScheduleRow> CurrentRow() const;
   int VisibleRowCount() const;
   // The filter inputs as they stand.
   TScheduleFilterInput FilterInput() const;
