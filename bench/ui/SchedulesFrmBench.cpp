@@ -13,8 +13,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTableView>
 
 #include <map>
@@ -247,6 +249,7 @@ void BM_Dialog_Open(benchmark::State &state) {
       break;
     }
     state.PauseTiming();
+    state.counters["width"] = dialog->width();
     dialog->close();
     dialog.reset();
     QCoreApplication::processEvents();
@@ -302,8 +305,19 @@ BENCHMARK(BM_Dialog_Open)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
+// On the offscreen platform with a 1920 by 1080 screen, a common desktop (the dialog widens
+// with the pilot's font up to the screen's width).
 int main(int argc, char **argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir dir;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    QFile config(dir.filePath(QStringLiteral("screen.json")));
+    if (!config.open(QIODevice::WriteOnly) ||
+        config.write(R"({"screens": [{"name": "desk", "x": 0, "y": 0, "width": 1920,
+                     "height": 1080, "logicalDpi": 96}]})") < 0)
+      return 2;
+    config.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config.fileName()));
+  }
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
