@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -64,6 +65,10 @@ public:
     return FStart.addMSecs(static_cast<qint64>(double(FReal.nsecsElapsed()) / 1e6 * FSpeed));
   }
   void Sleep(int milliseconds) override { FSystem.Sleep(milliseconds); }
+  // The steps the workflow asks for later come as much sooner as its time runs faster.
+  void Later(int milliseconds, std::function<void()> then) override {
+    FSystem.Later(static_cast<int>(milliseconds / FSpeed), std::move(then));
+  }
 
 private:
   double FSpeed;
@@ -209,7 +214,8 @@ int main(int argc, char *argv[]) {
     program.Workflow =
         std::make_unique<TMainWorkflow>(program.Form, program.Pilot, clock, folder, program.Link,
                                         MakeSimulatorLinkFactory(program.Link, folder),
-                                        program.LivePosition, program.LiveFeed, tuning);
+                                        program.LivePosition, program.LiveFeed, program.Site,
+                                        tuning);
     events.Workflow = program.Workflow.get();
     events.Inner = std::make_unique<TMainWorkflowEvents>(*program.Workflow);
     program.Form.SetEvents(&events);

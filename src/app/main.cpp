@@ -1,6 +1,6 @@
-// Program entry: reads where the peers are, builds the main window, the pilot's dialogs, the
-// simulator-link factory, the live position feed and the flight workflow, runs start-up with the
-// window hidden and then the event loop. Takes no command-line arguments.
+// Program entry: reads where the peers are, builds the site worker, the main window, the pilot's
+// dialogs, the simulator-link factory, the live position feed and the flight workflow, runs
+// start-up with the window hidden and then the event loop. Takes no command-line arguments.
 #include <QApplication>
 
 #include <memory>
@@ -10,6 +10,7 @@
 #include "settings/LinkSettings.h"
 #include "ui/Main.h"
 #include "ui/QtPilotDialogs.h"
+#include "web/SiteWorker.h"
 #include "workflow/Clock.h"
 #include "workflow/FSThreadLink.h"
 #include "workflow/MainWorkflow.h"
@@ -32,13 +33,15 @@ int main(int argc, char *argv[]) {
   TLinkSettings link;
   link.Load(programFolder + QStringLiteral("orbilog.ini"));
 
+  TSiteWorker site; // every exchange with the web site, off the UI thread
   TfrmMain frmMain; // hidden until start-up allows showing
-  TQtPilotDialogs dialogs(link.BaseURL, &frmMain);
+  TQtPilotDialogs dialogs(link.BaseURL, &frmMain, &site);
   TSystemClock clock;
   TLivePosition livePosition;
   TLiveFeedServer liveFeed(livePosition);
   TMainWorkflow workflow(frmMain, dialogs, clock, programFolder, link,
-                         MakeSimulatorLinkFactory(link, programFolder), livePosition, liveFeed);
+                         MakeSimulatorLinkFactory(link, programFolder), livePosition, liveFeed,
+                         site);
   TMainWorkflowEvents events(workflow);
   frmMain.SetEvents(&events);
   TDestroyOnExit destroyOnExit{frmMain};

@@ -1,12 +1,8 @@
 #include "earth/LiveFeed.h"
 
-#include <httplib.h>
-
-#include <chrono>
 #include <system_error>
 
 #include "model/ACARSUtils.h"
-#include "platform/SocketOptions.h"
 
 QByteArray BuildPlacemarkDocument(const TLivePositionValues &values) {
   QByteArray doc;
@@ -65,100 +61,37 @@ QString StartError(std::uint16_t port, const std::error_code &err) {
 
 } // namespace
 
-TLiveFeedServer::TLiveFeedServer(const TLivePosition &position) : FPosition(position) {}
+THttpServerLimits TLiveFeedServer::Limits() {
+  THttpServerLimits limits;
+  limits.MaxConnections = 512;
+  limits.MaxPerAddress = 64;
+  limits.IdleTimeoutSeconds = 10;
+  limits.KeepBody = false; // the answer never depends on the request
+  limits.Threads = 1;      // an answer is a few hundred bytes built from three numbers
+  return limits;
+}
+
+TLiveFeedServer::TLiveFeedServer(const TLivePosition &position)
+    : FServer(
+          [&position](const THttpRequest &) {
+            // Every method and path, whatever the headers (a Range included): the whole document.
+            const QByteArray doc = BuildPlacemarkDocument(position.Read());
+            return THttpResponse{200, doc.toStdString(), kLiveFeedContentType, {}};
+          },
+          Limits()) {}
 
 TLiveFeedServer::~TLiveFeedServer() { Stop(); }
 
-bool TLiveFeedServer::IsRunning() const { return FServer && FServer->is_running(); }
+bool TLiveFeedServer::IsRunning() const { return FServer.IsRunning(); }
+
+std::uint16_t TLiveFeedServer::Port() const { return FServer.Port(); }
 
 bool TLiveFeedServer::Start(std::uint16_t port, QString &error) {
   error.clear();
-  if (IsRunning()) return true;
-  Stop(); // a listen thread that ended by itself
-
-  auto server = std::make_unique<httplib::Server>();
-  // A port another server listens on must be refused at bind time (the library's default
-  // SO_REUSEPORT would share it silently), yet our own port must bind again at once after Stop.
-  server->set_socket_options(SetListenSocketOptions);
-  const TLivePosition &position = FPosition;
-  const httplib::Server::Handler answer = [&position](const httplib::Request &,
-                                                      httplib::Response &res) {
-    const QByteArray doc = BuildPlacemarkDocument(position.Read());
-    res.status = 200;
-    res.set_content(doc.constData(), static_cast<std::size_t>(doc.size()), kLiveFeedContentType);
-  };
-  // The library has no any-method route; HEAD is served by the GET handler.
-  const std::string anyPath = ".*";
-  server->Get(anyPath, answer);
-  server->Post(anyPath, answer);
-  server->Put(anyPath, answer);
-  server->Patch(anyPath, answer);
-  server->Delete(anyPath, answer);
-  server->Options(anyPath, answer);
-
-  // The listen thread exists before the port is bound, so a bound socket always gets its
-  // listener (a bound server that never listens would keep the port until the program ends).
-  {
-    std::lock_guard<std::mutex> lock(FGateMutex);
-    FGate = TGate::Waiting;
-    FListenEnded = false;
-  }
-  httplib::Server *raw = server.get();
-  try {
-    FListenThread = std::thread([this, raw] {
-      {
-        std::unique_lock<std::mutex> lock(FGateMutex);
-        FGateChanged.wait(lock, [this] { return FGate != TGate::Waiting; });
-        if (FGate == TGate::Quit) return;
-      }
-      raw->listen_after_bind();
-      std::lock_guard<std::mutex> lock(FGateMutex);
-      FListenEnded = true;
-    });
-  } catch (const std::system_error &e) {
-    error = QStringLiteral("Could not start the Google Earth feed: %1.")
-                .arg(QString::fromLocal8Bit(e.what()));
-    return false;
-  }
-
-  // Bound here, on the caller's thread, so that a busy port fails at once.
-  ClearSocketError();
-  const int bound = port == 0 ? raw->bind_to_any_port("0.0.0.0")
-                              : (raw->bind_to_port("0.0.0.0", port) ? port : -1);
-  const std::error_code bindError = LastSocketError();
-  {
-    std::lock_guard<std::mutex> lock(FGateMutex);
-    FGate = bound < 0 ? TGate::Quit : TGate::Listen;
-  }
-  FGateChanged.notify_all();
-  if (bound < 0) {
-    FListenThread.join();
-    error = StartError(port, bindError);
-    return false;
-  }
-
-  // stop() is ignored until the listen loop runs, so wait for it before handing control back.
-  for (;;) {
-    if (raw->is_running()) break;
-    {
-      std::lock_guard<std::mutex> lock(FGateMutex);
-      if (FListenEnded) break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  FServer = std::move(server);
-  if (!FServer->is_running()) {
-    Stop();
-    error = StartError(static_cast<std::uint16_t>(bound), std::error_code());
-    return false;
-  }
-  FPort = static_cast<std::uint16_t>(bound);
-  return true;
+  std::error_code err;
+  if (FServer.Start(std::string(), port, err)) return true;
+  error = StartError(port, err);
+  return false;
 }
 
-void TLiveFeedServer::Stop() {
-  if (FServer) FServer->stop();
-  if (FListenThread.joinable()) FListenThread.join();
-  FServer.reset();
-  FPort = 0;
-}
+void TLiveFeedServer::Stop() { FServer.Stop(); }

@@ -5,15 +5,10 @@
 
 #include <QByteArray>
 #include <QString>
-#include <condition_variable>
 #include <cstdint>
-#include <memory>
 #include <mutex>
-#include <thread>
 
-namespace httplib {
-class Server;
-}
+#include "httpserver/HttpServer.h"
 
 // Where the feed listens unless told otherwise.
 constexpr std::uint16_t kLiveFeedPort = 12345;
@@ -45,8 +40,11 @@ private:
 };
 
 // The HTTP server of the feed. Owned by the main window, which starts and stops it on the UI
-// thread; the requests are answered on the server's own connection threads from position,
-// which must outlive the server. Listens on every IPv4 address of the machine ("0.0.0.0").
+// thread; the requests are answered on the server's own thread from position, which must outlive
+// the server. Listens on every address of the machine, IPv6 and IPv4 (IPv4 alone where the
+// machine has no IPv6). Event-driven with a cap on connections (in total and per client address)
+// and an idle time-out, so idle or slow clients cannot starve it, and Stop returns at once
+// whatever the clients do.
 class TLiveFeedServer {
 public:
   explicit TLiveFeedServer(const TLivePosition &position);
@@ -58,23 +56,16 @@ public:
   // connections. On failure returns false with a text for the pilot in error, e.g.
   // "Could not start the Google Earth feed: port 12345 is in use.". Already running: true.
   bool Start(std::uint16_t port, QString &error);
-  // Stops listening and waits for the server's threads; afterwards connections are refused.
-  // Safe when not running.
+  // Stops listening and closes every connection; afterwards connections are refused. Safe when
+  // not running.
   void Stop();
   bool IsRunning() const;
   // The port the running server is bound to (the chosen one after Start with port 0).
-  std::uint16_t Port() const { return FPort; }
+  std::uint16_t Port() const;
+
+  // What one client may hold; the feed serves one Google Earth, usually on the same machine.
+  static THttpServerLimits Limits();
 
 private:
-  enum class TGate { Waiting, Listen, Quit };
-
-  const TLivePosition &FPosition;
-  std::unique_ptr<httplib::Server> FServer;
-  std::thread FListenThread;
-  std::uint16_t FPort = 0;
-  // Hands the bound socket over to the listen thread (or tells it to quit).
-  std::mutex FGateMutex;
-  std::condition_variable FGateChanged;
-  TGate FGate = TGate::Waiting;
-  bool FListenEnded = false; // guarded by FGateMutex
+  THttpServer FServer;
 };

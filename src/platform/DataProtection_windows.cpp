@@ -1,32 +1,32 @@
-// Windows data protection: CryptProtectData bound to the current user's logon credentials.
+// Windows data protection: the Qt form of the core in DataProtectionCore_windows.cpp.
 #include "platform/DataProtection.h"
 
-#include <windows.h> // before dpapi.h, which relies on its types and macros
-
-#include <dpapi.h>
-
+#include <string>
 #include <utility>
+
+#include "platform/DataProtectionCore.h"
 
 namespace {
 const QString kTag = QStringLiteral("dp1:");
+
+std::string Bytes(const QByteArray &bytes) {
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
 } // namespace
 
 TDataProtection::TDataProtection(QString keyFolder) : m_keyFolder(std::move(keyFolder)) {}
 
 bool TDataProtection::Protect(const QByteArray &plain, QString &protectedText) const {
   m_error.clear();
-  DATA_BLOB in{static_cast<DWORD>(plain.size()),
-               reinterpret_cast<BYTE *>(const_cast<char *>(plain.constData()))};
-  DATA_BLOB out{0, nullptr};
-  if (!CryptProtectData(&in, L"ORBILOG", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
-                        &out)) {
-    m_error = QStringLiteral("CryptProtectData failed (error %1)").arg(GetLastError());
+  std::string secret = Bytes(plain), sealed, error;
+  const bool ok = ProtectForUser(secret, sealed, error);
+  ForgetSecret(secret);
+  if (!ok) {
+    m_error = QString::fromStdString(error);
     return false;
   }
-  const QByteArray sealed(reinterpret_cast<const char *>(out.pbData),
-                          static_cast<qsizetype>(out.cbData));
-  LocalFree(out.pbData);
-  protectedText = JoinProtectedText(kTag, sealed);
+  protectedText =
+      JoinProtectedText(kTag, QByteArray(sealed.data(), static_cast<qsizetype>(sealed.size())));
   return true;
 }
 
@@ -35,17 +35,13 @@ bool TDataProtection::Unprotect(const QString &protectedText, QByteArray &plain)
   plain.clear();
   QByteArray sealed;
   if (!SplitProtectedText(protectedText, kTag, sealed)) return false;
-  DATA_BLOB in{static_cast<DWORD>(sealed.size()),
-               reinterpret_cast<BYTE *>(const_cast<char *>(sealed.constData()))};
-  DATA_BLOB out{0, nullptr};
-  if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
-                          &out)) {
-    m_error = QStringLiteral("CryptUnprotectData failed (error %1)").arg(GetLastError());
+  std::string opened, error;
+  if (!UnprotectForUser(Bytes(sealed), opened, error)) {
+    m_error = QString::fromStdString(error);
     return false;
   }
-  plain =
-      QByteArray(reinterpret_cast<const char *>(out.pbData), static_cast<qsizetype>(out.cbData));
-  SecureZeroMemory(out.pbData, out.cbData);
-  LocalFree(out.pbData);
+  plain = QByteArray(opened.data(), static_cast<qsizetype>(opened.size()));
+  // The secret's only other copy is in opened: overwrite it before it is freed.
+  ForgetSecret(opened);
   return true;
 }

@@ -1,6 +1,9 @@
 #include "platform/SocketOptions.h"
 
 #include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include "platform/SocketBind.h"
 
 #include <type_traits>
 
@@ -13,6 +16,57 @@ void SetListenSocketOptions(TSocketHandle sock) {
   int yes = 1;
   setsockopt(static_cast<SOCKET>(sock), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
              reinterpret_cast<const char *>(&yes), sizeof(yes));
+}
+
+// Winsock must be started once per process before the first socket call.
+bool StartSockets() {
+  static const bool started = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  return started;
+}
+
+TSocketHandle BindAndListen(const void *address, int length, bool dualStack,
+                            std::uint16_t &boundPort, std::error_code &error) {
+  const auto *addr = static_cast<const sockaddr *>(address);
+  const SOCKET sock = socket(addr->sa_family, SOCK_STREAM, IPPROTO_TCP);
+  if (sock == INVALID_SOCKET) {
+    error = LastSocketError();
+    return kNoSocket;
+  }
+  SetListenSocketOptions(sock);
+  if (addr->sa_family == AF_INET6) {
+    const DWORD v6only = dualStack ? 0 : 1;
+    setsockopt(sock, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char *>(&v6only),
+               sizeof(v6only));
+  }
+  if (bind(sock, addr, length) != 0) {
+    // A port that another socket holds for exclusive use, as every one of ours does once it is
+    // bound to any address, is refused with WSAEACCES rather than WSAEADDRINUSE: for a bind, both
+    // say that the port is taken.
+    error = WSAGetLastError() == WSAEACCES ? std::make_error_code(std::errc::address_in_use)
+                                           : LastSocketError();
+    closesocket(sock);
+    return kNoSocket;
+  }
+  sockaddr_storage bound{};
+  int boundLength = sizeof(bound);
+  if (listen(sock, SOMAXCONN) != 0 ||
+      getsockname(sock, reinterpret_cast<sockaddr *>(&bound), &boundLength) != 0) {
+    error = LastSocketError();
+    closesocket(sock);
+    return kNoSocket;
+  }
+  boundPort =
+      ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6 &>(bound).sin6_port
+                                        : reinterpret_cast<const sockaddr_in &>(bound).sin_port);
+  error.clear();
+  return sock;
+}
+
+void CloseSocket(TSocketHandle sock) {
+  if (sock != kNoSocket) closesocket(static_cast<SOCKET>(sock));
 }
 
 void ClearSocketError() { WSASetLastError(0); }

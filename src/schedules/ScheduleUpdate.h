@@ -23,9 +23,15 @@ public:
 inline constexpr const char *kSchedulesDocumentPath = "schedules/orbilog_2012.csv";
 
 // Makes the store file hold the timetable whose MD5 is expectedDigest (upper-case hex); baseUrl
-// ends in "/". False after telling the pilot why; the store file is then as it was.
+// ends in "/". False after telling the pilot why; the store file is then as it was. When the
+// published document does not convert, the pilot is told where, and when the store file holds a
+// timetable that loads, asked whether to fly with it (true for "Yes": the store file stays as
+// it was and is loaded as it is).
 bool UpdateSchedules(TSchedules &store, const QString &expectedDigest, const QString &baseUrl,
                      IPilotMessages &pilot, ISchedulesDownload &download);
+
+// The store's file exists with the right tag and its tables load.
+bool HasValidStore(const TSchedules &store);
 
 // MD5 of data as 32 upper-case hex digits.
 QString Md5Upper(const QByteArray &data);

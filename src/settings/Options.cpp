@@ -25,6 +25,8 @@ template <typename Io, typename Options> void WalkKeys(Io &io, Options &o) {
   io.Int(kTod, QStringLiteral("Distance"), o.PauseAtTODDistance, 150);
   io.Int(kTod, QStringLiteral("DisableIfShorterThan"), o.DisableIfShorterThan, 150);
   io.Bool(kTod, QStringLiteral("PlaySound"), o.PauseAtTODPlaySound, true);
+  // Beyond the original keys: appended, so a new file keeps the original order of sections.
+  io.Bool(kMain, QStringLiteral("KeepOnTop"), o.KeepOnTop, false);
 }
 
 struct Reader {

@@ -23,6 +23,7 @@ public:
   std::int32_t PauseAtTODDistance = 150;   // nautical miles
   std::int32_t DisableIfShorterThan = 150; // nautical miles
   bool PauseAtTODPlaySound = true;
+  bool KeepOnTop = false; // the main window stays above other windows (the simulator's)
   QString FileName; // full path of the settings file, not stored
 
   void InitDefaults();            // every field but FileName to its default

@@ -2,9 +2,17 @@
 // The one access layer for "orbilog.ini". Every reader and writer opens the file by its path,
 // reads or changes only its own keys and lets go of it again: nothing is cached between uses.
 // A change is written whole to a temporary file beside the old one and renamed over it, so a
-// crash never leaves half a file. Not thread-safe; used on the UI thread.
+// crash never leaves half a file; in a program folder that takes no new files (read-only) the
+// file is written in place instead.
+//
+// Nothing of the file is lost by a save: the file is read in the encoding it is in (UTF-8, with
+// or without a byte-order mark, or UTF-16 with one) and written back in it; comments and lines
+// that are no setting (no "=", an unclosed "[") are written back where they stood; and a file that
+// cannot be read whole (not text, a NUL character, an encoding error) reads as empty and is never
+// written over. Not thread-safe; used on the UI thread.
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class CSettingsDocument; // the parsed file (SimpleIni), kept out of this header
@@ -23,6 +31,9 @@ public:
   bool ReadBool(const QString &section, const QString &key, bool def) const;
   QString ReadString(const QString &section, const QString &key, const QString &def) const;
   bool HasKey(const QString &section, const QString &key) const;
+  // Every section and every key of a section, in file order.
+  QStringList Sections() const;
+  QStringList Keys(const QString &section) const;
 
   // Changes in memory; new sections and keys are appended in the order they are first written.
   void WriteInteger(const QString &section, const QString &key, int value);
@@ -30,18 +41,29 @@ public:
   void WriteString(const QString &section, const QString &key, const QString &value);
   void DeleteKey(const QString &section, const QString &key);
 
-  // Writes the whole document (temporary file, then rename). False with ErrorText set on failure,
-  // also when the file existed but could not be read (its other keys would be lost).
+  // Writes the whole document. False with ErrorText set on failure, and always for a file that
+  // exists but could not be read whole (its keys would be lost).
   bool Save();
   QString ErrorText() const { return m_error; }
+  // The file exists but could not be read whole: it reads as empty and Save leaves it alone.
+  bool Unreadable() const { return m_unreadable; }
+  QString Path() const { return m_path; }
 
   // Convenience: read the file, apply one change, save it.
   static bool WriteOneString(const QString &path, const QString &section, const QString &key,
                              const QString &value);
 
+  // The encodings a settings file may come in; a save keeps the file's own.
+  enum class TEncoding { Utf8, Utf8WithBom, Utf16LE, Utf16BE };
+
 private:
+  void Read();
+
   QString m_path;
   QString m_error;
   bool m_unreadable = false;
+  TEncoding m_encoding = TEncoding::Utf8;
+  QString m_newline;    // the file's line ending (the platform's for a new file)
+  QString m_endSection; // holds the comments after the last entry while the file is in memory
   std::unique_ptr<CSettingsDocument> m_doc;
 };

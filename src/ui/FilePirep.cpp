@@ -22,10 +22,15 @@ TfrmFilePirep::TfrmFilePirep(QWidget *parent) : QDialog(parent) {
   btnSendPIREP = new QPushButton(QStringLiteral("Send flight report"), this);
   btnSendPIREP->setObjectName(QStringLiteral("btnSendPIREP"));
   btnSendPIREP->setDefault(true);
+  // Does what the window's close box does.
+  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  btnCancel->setAutoDefault(false);
 
   auto *buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(btnSendPIREP);
+  buttons->addWidget(btnCancel);
   auto *layout = new QVBoxLayout(this);
   layout->addWidget(chbVATSIM);
   layout->addWidget(lblComment);
@@ -34,6 +39,11 @@ TfrmFilePirep::TfrmFilePirep(QWidget *parent) : QDialog(parent) {
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(btnSendPIREP, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  // The pilot types the comment at once: the cursor starts in it (not on "VATSIM flight", where
+  // every space would tick or untick the box), and Enter sends.
+  edComment->setFocus();
+  connect(edComment, &QLineEdit::returnPressed, btnSendPIREP, &QPushButton::click);
 }
 
 bool TfrmFilePirep::Execute(bool &vatsim, QString &comment) {

@@ -1,6 +1,7 @@
 #pragma once
 // The modal "File flight report" dialog: the VATSIM choice and the pilot's comment for the
-// flight report. Exists only during Execute; UI thread only.
+// flight report. The cursor starts in the comment, Enter sends, "Cancel" closes like the close
+// box. Exists only during Execute; UI thread only.
 
 #include <QDialog>
 #include <QString>
@@ -23,4 +24,5 @@ private:
   QCheckBox *chbVATSIM;
   QLineEdit *edComment;
   QPushButton *btnSendPIREP;
+  QPushButton *btnCancel;
 };

@@ -1,12 +1,14 @@
 #include "ui/LoginFrm.h"
 
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TfrmLogin::TfrmLogin(QWidget *parent) : QDialog(parent) {
@@ -38,9 +40,45 @@ TfrmLogin::TfrmLogin(QWidget *parent) : QDialog(parent) {
   auto *form = new QFormLayout;
   form->addRow(Label1, edPilotID);
   form->addRow(Label2, edPassword);
+  lblWaiting = new QLabel(WaitingForSiteText(), this);
+  lblWaiting->setObjectName(QStringLiteral("lblWaiting"));
+  lblWaiting->setAlignment(Qt::AlignCenter);
+  lblWaiting->hide();
+
   auto *layout = new QVBoxLayout(this);
   layout->addLayout(form);
+  layout->addWidget(lblWaiting);
   layout->addWidget(buttons);
+}
+
+void TfrmLogin::SetWaiting(bool waiting) {
+  edPilotID->setEnabled(!waiting);
+  edPassword->setEnabled(!waiting);
+  btnOK->setEnabled(!waiting);
+  lblWaiting->setVisible(waiting);
+}
+
+bool TfrmLogin::WaitForSite(const std::function<bool()> &answered) {
+  if (answered()) return true;
+  SetWaiting(true);
+  QEventLoop loop;
+  bool gaveUp = false;
+  QTimer poll;
+  connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (answered()) loop.quit();
+  });
+  // Cancel, Escape and the close box reject the dialog: the pilot gives the login up.
+  const QMetaObject::Connection rejected = connect(this, &QDialog::rejected, &loop, [&] {
+    gaveUp = true;
+    loop.quit();
+  });
+  poll.start(10);
+  open(); // modal again, without a loop of its own: this one runs until the answer is in
+  loop.exec();
+  disconnect(rejected);
+  hide();
+  SetWaiting(false);
+  return !gaveUp;
 }
 
 bool TfrmLogin::ShowModal() {
@@ -58,10 +96,11 @@ void TfrmLogin::SetPasswordText(const QString &text) { edPassword->setText(text)
 
 bool TfrmLogin::Execute(const QString &programFolder, QString &enteredPilotID, TLoginReply &reply,
                         const QString &baseUrl, IPilotMessages &messages,
-                        const TDataProtection &protection, QWidget *parent) {
+                        const TDataProtection &protection, QWidget *parent, ISiteExchanges *site) {
   TfrmLogin dialog(parent);
   dialog.ProgramFolder = programFolder;
   const TPilotLogin login(baseUrl, programFolder + QStringLiteral("orbilog.ini"), messages,
                           protection);
-  return RunLogin(dialog, login, messages, enteredPilotID, reply);
+  if (!site) return RunLogin(dialog, login, messages, enteredPilotID, reply);
+  return RunLogin(dialog, login, *site, messages, enteredPilotID, reply);
 }

@@ -81,6 +81,13 @@ TfrmMain::TfrmMain(QWidget *parent)
   btnEndFlight = NamedButton(QStringLiteral("File flight report"), "btnEndFlight", this);
   body->addWidget(btnStartFlight);
   body->addWidget(btnEndFlight);
+  lblSiteWait = new QLabel(this);
+  lblSiteWait->setObjectName(QStringLiteral("lblSiteWait"));
+  lblSiteWait->setAlignment(Qt::AlignCenter);
+  lblSiteWait->setTextFormat(Qt::PlainText);
+  // The line keeps its height while empty, so the window's layout never jumps.
+  lblSiteWait->setMinimumHeight(lblSiteWait->fontMetrics().height());
+  body->addWidget(lblSiteWait);
   body->addWidget(CreateCurrentDataBox());
   body->addStretch(1);
   btnOptions = NamedButton(QStringLiteral("Options"), "btnOptions", this);
@@ -137,15 +144,19 @@ QLabel *TfrmMain::AddValueLabel(TMainLabel label, const char *objectName) {
   return value;
 }
 
-QGridLayout *TfrmMain::PairGrid(QWidget *box, std::initializer_list<TCaptionedLabel> rows) {
-  QGridLayout *grid = CompactGrid();
-  int row = 0;
+void TfrmMain::AddPairRows(QGridLayout *grid, int row, QWidget *box,
+                           std::initializer_list<TCaptionedLabel> rows, int valueColumns) {
   for (const TCaptionedLabel &r : rows) {
     grid->addWidget(CaptionLabel(QLatin1String(r.Caption),
                                  QLatin1String(r.Name) + QLatin1String("Caption"), box), row, 0);
-    grid->addWidget(AddValueLabel(r.Label, r.Name), row, 1);
+    grid->addWidget(AddValueLabel(r.Label, r.Name), row, 1, 1, valueColumns);
     ++row;
   }
+}
+
+QGridLayout *TfrmMain::PairGrid(QWidget *box, std::initializer_list<TCaptionedLabel> rows) {
+  QGridLayout *grid = CompactGrid();
+  AddPairRows(grid, 0, box, rows, 1);
   grid->setColumnStretch(1, 1);
   return grid;
 }
@@ -169,11 +180,16 @@ QWidget *TfrmMain::CreateSelectedFlightBox() {
 QWidget *TfrmMain::CreateFlightStatsBox() {
   auto *box = new QGroupBox(QStringLiteral(" Flight Stats "), this);
   QVBoxLayout *column = BoxColumn(box, "gbFlightStats");
-  column->addLayout(PairGrid(box, {
-      {"Phase of flight:", TMainLabel::Phase, "lblPhase"},
-      {"Next phase:", TMainLabel::NextPhase, "lblNextPhase"},
-      {"Flight tracking:", TMainLabel::FlightTracking, "lblFlightTracking"},
-  }));
+  // One grid for the whole box: every value starts in the column of the stage points' local
+  // times, whatever the font makes of the captions.
+  QGridLayout *grid = CompactGrid();
+  AddPairRows(grid, 0, box,
+              {
+                  {"Phase of flight:", TMainLabel::Phase, "lblPhase"},
+                  {"Next phase:", TMainLabel::NextPhase, "lblNextPhase"},
+                  {"Flight tracking:", TMainLabel::FlightTracking, "lblFlightTracking"},
+              },
+              3);
   QLabel *phase = Labels[static_cast<std::size_t>(TMainLabel::Phase)];
   QFont phaseFont = font();
   phaseFont.setBold(true);
@@ -188,13 +204,18 @@ QWidget *TfrmMain::CreateFlightStatsBox() {
   next->setPalette(grey);
 
   // The stage points: one row each, local time, UTC time and fuel on board.
-  QGridLayout *stageGrid = CompactGrid();
+  int row = 3;
   static const char *const headings[] = {"LOCAL time", "UTC time", "FUEL on board"};
   static const char *const headingNames[] = {"lblLocalTimeHeading", "lblUTCTimeHeading",
                                              "lblFuelHeading"};
-  for (int c = 0; c < 3; ++c)
-    stageGrid->addWidget(CaptionLabel(QLatin1String(headings[c]),
-                                      QLatin1String(headingNames[c]), box), 0, c + 1);
+  for (int c = 0; c < 3; ++c) {
+    // A heading may take two lines, so that the captions to the left keep their room.
+    QLabel *heading = CaptionLabel(QLatin1String(headings[c]), QLatin1String(headingNames[c]), box);
+    heading->setWordWrap(true);
+    heading->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    grid->addWidget(heading, row, c + 1);
+  }
+  ++row;
   struct TStageRow {
     const char *caption;
     TMainLabel local, zulu, fuel;
@@ -205,32 +226,32 @@ QWidget *TfrmMain::CreateFlightStatsBox() {
        "lblOUTzulu", "lblOUTfuel"},
       {"OFF", TMainLabel::OFFlocal, TMainLabel::OFFzulu, TMainLabel::OFFfuel, "lblOFFlocal",
        "lblOFFzulu", "lblOFFfuel"},
-      {"ON", TMainLabel::ONlocal, TMainLabel::ONzulu, TMainLabel::ONfuel, "lblONlocal",
-       "lblONzulu", "lblONfuel"},
-      {"IN", TMainLabel::INlocal, TMainLabel::INzulu, TMainLabel::INfuel, "lblINlocal",
-       "lblINzulu", "lblINfuel"},
+      {"ON", TMainLabel::ONlocal, TMainLabel::ONzulu, TMainLabel::ONfuel, "lblONlocal", "lblONzulu",
+       "lblONfuel"},
+      {"IN", TMainLabel::INlocal, TMainLabel::INzulu, TMainLabel::INfuel, "lblINlocal", "lblINzulu",
+       "lblINfuel"},
   };
-  int row = 1;
   for (const TStageRow &s : stages) {
-    stageGrid->addWidget(
-        CaptionLabel(QLatin1String(s.caption),
-                     QStringLiteral("lbl%1Caption").arg(QLatin1String(s.caption)), box),
-        row, 0);
-    stageGrid->addWidget(AddValueLabel(s.local, s.localName), row, 1);
-    stageGrid->addWidget(AddValueLabel(s.zulu, s.zuluName), row, 2);
-    stageGrid->addWidget(AddValueLabel(s.fuel, s.fuelName), row, 3);
+    grid->addWidget(CaptionLabel(QLatin1String(s.caption),
+                                 QStringLiteral("lbl%1Caption").arg(QLatin1String(s.caption)), box),
+                    row, 0);
+    grid->addWidget(AddValueLabel(s.local, s.localName), row, 1);
+    grid->addWidget(AddValueLabel(s.zulu, s.zuluName), row, 2);
+    grid->addWidget(AddValueLabel(s.fuel, s.fuelName), row, 3);
     ++row;
   }
-  for (int c = 1; c <= 3; ++c) stageGrid->setColumnStretch(c, 1);
-  column->addLayout(stageGrid);
-
-  column->addLayout(PairGrid(box, {
-      {"Fuel used ", TMainLabel::FuelUsed, "lblFuelUsed"},
-      {"Total time", TMainLabel::TotalTime, "lblTotalTime"},
-      {"Take-off speed", TMainLabel::TakeoffSpeed, "lblTakeoffSpeed"},
-      {"Landing speed", TMainLabel::LandingSpeed, "lblLandingSpeed"},
-      {"Touchdown VS", TMainLabel::TouchdownVS, "lblTouchdownVS"},
-  }));
+  AddPairRows(grid, row, box,
+              {
+                  {"Fuel used ", TMainLabel::FuelUsed, "lblFuelUsed"},
+                  {"Total time", TMainLabel::TotalTime, "lblTotalTime"},
+                  {"Take-off speed", TMainLabel::TakeoffSpeed, "lblTakeoffSpeed"},
+                  {"Landing speed", TMainLabel::LandingSpeed, "lblLandingSpeed"},
+                  {"Touchdown VS", TMainLabel::TouchdownVS, "lblTouchdownVS"},
+              },
+              3);
+  for (int c = 1; c <= 3; ++c)
+    grid->setColumnStretch(c, 1);
+  column->addLayout(grid);
   return box;
 }
 
@@ -303,6 +324,10 @@ void TfrmMain::SetButtonEnabled(TMainButton button, bool enabled) {
 
 bool TfrmMain::ButtonEnabled(TMainButton button) const { return Button(button)->isEnabled(); }
 
+void TfrmMain::SetSiteWaitText(const QString &text) { lblSiteWait->setText(text); }
+
+QString TfrmMain::SiteWaitText() const { return lblSiteWait->text(); }
+
 void TfrmMain::SetEndFlightCaption(const QString &caption) { btnEndFlight->setText(caption); }
 
 void TfrmMain::SetStartFlightHint(const QString &hint) {
@@ -337,6 +362,14 @@ bool TfrmMain::DataSendEnabled() const { return tmrDataSend->isActive(); }
 
 void TfrmMain::StartRefreshTimer() {
   if (!tmrRefresh->isActive()) tmrRefresh->start();
+}
+
+void TfrmMain::SetKeepOnTop(bool onTop) {
+  if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop) return;
+  // Changing a window's flags hides it: a shown window is shown again, where it was.
+  const bool shown = isVisible();
+  setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+  if (shown) show();
 }
 
 void TfrmMain::MoveTo(int left, int top) {

@@ -64,6 +64,8 @@ public:
   QString Label(TMainLabel label) const override;
   void SetButtonEnabled(TMainButton button, bool enabled) override;
   bool ButtonEnabled(TMainButton button) const override;
+  void SetSiteWaitText(const QString &text) override;
+  QString SiteWaitText() const;
   void SetEndFlightCaption(const QString &caption) override;
   void SetStartFlightHint(const QString &hint) override;
   void SetCaption(const QString &caption) override;
@@ -74,6 +76,7 @@ public:
   void SetDataSendEnabled(bool enabled) override;
   bool DataSendEnabled() const override;
   void StartRefreshTimer() override;
+  void SetKeepOnTop(bool onTop) override;
   void MoveTo(int left, int top) override;
   int Left() const override;
   int Top() const override;
@@ -105,6 +108,9 @@ private:
   QWidget *CreateCurrentDataBox();
   // A value label named objectName, registered under label.
   QLabel *AddValueLabel(TMainLabel label, const char *objectName);
+  // Caption and value rows put into grid from row on; each value spans valueColumns columns.
+  void AddPairRows(QGridLayout *grid, int row, QWidget *box,
+                   std::initializer_list<TCaptionedLabel> rows, int valueColumns);
   QGridLayout *PairGrid(QWidget *box, std::initializer_list<TCaptionedLabel> rows);
   QPushButton *Button(TMainButton button) const;
 
@@ -117,6 +123,7 @@ private:
   QPushButton *btnSchedules = nullptr;
   QPushButton *btnStartFlight = nullptr;
   QPushButton *btnEndFlight = nullptr;
+  QLabel *lblSiteWait = nullptr; // under the workflow buttons: what the window waits for
   QPushButton *btnOptions = nullptr;
   QCheckBox *chbGEEnabled = nullptr;
   QCheckBox *chbPauseAtTOD = nullptr;

@@ -74,12 +74,17 @@ int TfrmNagScreen::ShowCentred() {
   return exec();
 }
 
-bool TfrmNagScreen::ShowNewVersionNotice(const QString &siteAddress, QWidget *parent) {
+bool TfrmNagScreen::ShowNewVersionNotice(const QString &siteAddress, const QString &latestVersion,
+                                         QWidget *parent) {
   TfrmNagScreen dialog(siteAddress, parent);
   dialog.setWindowTitle(QStringLiteral("New version available"));
-  dialog.lblMessage->setText(QStringLiteral(
-      "A new update for ORBILOG v3 is available! Please visit our website to download the latest "
-      "version."));
+  // The version offered follows on a line of its own, as the program shows its own version.
+  TVersionInfo offered;
+  const QString version = ParseVersionText(latestVersion, offered) ? offered.Text() : latestVersion;
+  dialog.lblMessage->setText(
+      QStringLiteral("A new update for ORBILOG v3 is available! Please visit our website to "
+                     "download the latest version.") +
+      (version.isEmpty() ? QString() : QStringLiteral("\nVersion offered: ") + version));
   dialog.btnClose->hide();
   return dialog.ShowCentred() != QDialog::Accepted;
 }
@@ -97,8 +102,8 @@ void TfrmNagScreen::ShowUpdateRequiredNotice(const QString &siteAddress, QWidget
   dialog.ShowCentred();
 }
 
-bool TNagScreenNotices::ShowNewVersionNotice() {
-  return TfrmNagScreen::ShowNewVersionNotice(m_siteAddress, m_parent);
+bool TNagScreenNotices::ShowNewVersionNotice(const QString &latestVersion) {
+  return TfrmNagScreen::ShowNewVersionNotice(m_siteAddress, latestVersion, m_parent);
 }
 
 void TNagScreenNotices::ShowUpdateRequiredNotice() {

@@ -18,8 +18,10 @@ class TfrmNagScreen : public QDialog {
 public:
   explicit TfrmNagScreen(const QString &siteAddress, QWidget *parent = nullptr);
 
-  // True when the pilot dismissed the notice ("Dismiss" or the close box), false for "OK".
-  static bool ShowNewVersionNotice(const QString &siteAddress, QWidget *parent = nullptr);
+  // The notice for latestVersion (the site's 16 hex digits, named in the message). True when the
+  // pilot dismissed it ("Dismiss" or the close box), false for "OK".
+  static bool ShowNewVersionNotice(const QString &siteAddress, const QString &latestVersion,
+                                   QWidget *parent = nullptr);
   // Returns when the notice is closed.
   static void ShowUpdateRequiredNotice(const QString &siteAddress, QWidget *parent = nullptr);
 
@@ -43,7 +45,7 @@ class TNagScreenNotices : public INoticeDialogs {
 public:
   explicit TNagScreenNotices(QString siteAddress, QWidget *parent = nullptr)
       : m_siteAddress(std::move(siteAddress)), m_parent(parent) {}
-  bool ShowNewVersionNotice() override;
+  bool ShowNewVersionNotice(const QString &latestVersion) override;
   void ShowUpdateRequiredNotice() override;
 
 private:

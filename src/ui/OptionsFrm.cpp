@@ -136,6 +136,11 @@ TfrmOptions::TfrmOptions(QWidget *parent) : QDialog(parent) {
               Label("lblDisableAfter", QStringLiteral("nm"), gbPauseAtTOD)));
   todLayout->addWidget(chbPauseTODPlaySound);
 
+  // Beside a simulator running full screen, the pilot may want the window kept in sight.
+  auto *gbWindow = Named(new QGroupBox(QStringLiteral("Window"), this), "gbWindow");
+  chbKeepOnTop = CheckBox("chbKeepOnTop", QStringLiteral("Keep ORBILOG on top"), gbWindow);
+  (new QVBoxLayout(gbWindow))->addWidget(chbKeepOnTop);
+
   btnOK = Named(new QPushButton(QStringLiteral("OK"), this), "btnOK");
   btnCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancel");
   btnSetDefaults = Named(new QPushButton(QStringLiteral("Set defaults"), this), "btnSetDefaults");
@@ -149,7 +154,7 @@ TfrmOptions::TfrmOptions(QWidget *parent) : QDialog(parent) {
 
   auto *layout = new QVBoxLayout(this);
   for (QGroupBox *group :
-       {gbFSMessage, gbGoogleEarth, gbRouteLog, gbEndFlightMode, gbOther, gbPauseAtTOD})
+       {gbFSMessage, gbGoogleEarth, gbRouteLog, gbEndFlightMode, gbOther, gbPauseAtTOD, gbWindow})
     layout->addWidget(group);
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -184,6 +189,7 @@ void TfrmOptions::FillControls(const TAppOptions &o) {
   sePauseTODDistance->setValue(o.PauseAtTODDistance);
   seTODDisableIfFlightShorterThan->setValue(o.DisableIfShorterThan);
   chbPauseTODPlaySound->setChecked(o.PauseAtTODPlaySound);
+  chbKeepOnTop->setChecked(o.KeepOnTop);
 }
 
 void TfrmOptions::StoreControls(TAppOptions &o) const {
@@ -208,6 +214,7 @@ void TfrmOptions::StoreControls(TAppOptions &o) const {
   o.PauseAtTODDistance = SpinValue(sePauseTODDistance);
   o.DisableIfShorterThan = SpinValue(seTODDisableIfFlightShorterThan);
   o.PauseAtTODPlaySound = chbPauseTODPlaySound->isChecked();
+  o.KeepOnTop = chbKeepOnTop->isChecked();
 }
 
 void TfrmOptions::btnSetDefaultsClick() {

@@ -46,6 +46,7 @@ private:
   QSpinBox *sePauseTODDistance;
   QSpinBox *seTODDisableIfFlightShorterThan;
   QCheckBox *chbPauseTODPlaySound;
+  QCheckBox *chbKeepOnTop;
   QPushButton *btnOK;
   QPushButton *btnCancel;
   QPushButton *btnSetDefaults;

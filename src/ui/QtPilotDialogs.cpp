@@ -14,32 +14,31 @@
 #include "ui/SchedulesFrm.h"
 #include "ui/TimeShift.h"
 
-TQtPilotDialogs::TQtPilotDialogs(QString baseUrl, QWidget *parent)
-    : BaseURL(std::move(baseUrl)), Parent(parent) {}
+TQtPilotDialogs::TQtPilotDialogs(QString baseUrl, QWidget *parent, ISiteExchanges *site)
+    : BaseURL(std::move(baseUrl)), Parent(parent), Site(site) {}
 
 TQtPilotDialogs::~TQtPilotDialogs() = default;
 
-QWidget *TQtPilotDialogs::Owner() const {
-  return Parent && Parent->isVisible() ? Parent : nullptr;
-}
+QWidget *TQtPilotDialogs::Owner() const { return Parent && Parent->isVisible() ? Parent : nullptr; }
 
+// Messages open over the dialog in use at the moment, else over the window.
 void TQtPilotDialogs::ShowMessage(const QString &text) {
-  TQtPilotMessages(Owner()).ShowMessage(text);
+  TQtPilotMessages(Parent).ShowMessage(text);
 }
 
 bool TQtPilotDialogs::AskYesNo(const QString &text) {
-  return TQtPilotMessages(Owner()).AskYesNo(text);
+  return TQtPilotMessages(Parent).AskYesNo(text);
 }
 
 bool TQtPilotDialogs::ExecuteLogin(const QString &programFolder, QString &enteredPilotID,
                                    TLoginReply &reply) {
-  TQtPilotMessages messages(Owner());
+  TQtPilotMessages messages(Parent);
   return TfrmLogin::Execute(programFolder, enteredPilotID, reply, BaseURL, messages,
-                            TDataProtection(), Owner());
+                            TDataProtection(), Owner(), Site);
 }
 
-bool TQtPilotDialogs::ShowNewVersionNotice() {
-  return TfrmNagScreen::ShowNewVersionNotice(BaseURL, Owner());
+bool TQtPilotDialogs::ShowNewVersionNotice(const QString &latestVersion) {
+  return TfrmNagScreen::ShowNewVersionNotice(BaseURL, latestVersion, Owner());
 }
 
 void TQtPilotDialogs::ShowUpdateRequiredNotice() {
@@ -52,7 +51,7 @@ bool TQtPilotDialogs::DownloadSchedulesData(const QString &url, QByteArray &targ
 
 bool TQtPilotDialogs::SelectFlight(TSchedules &store, TCurrentFlight &flight,
                                    const QString &lastFiledIcao) {
-  TQtPilotMessages messages(Owner());
+  TQtPilotMessages messages(Parent);
   return TfrmSchedules::SelectFlight(store, flight, lastFiledIcao, messages);
 }
 
@@ -71,9 +70,8 @@ bool TQtPilotDialogs::ExecuteFilePirep(bool &vatsim, QString &comment) {
 
 bool TQtPilotDialogs::InputCode(QString &text) {
   bool ok = false;
-  const QString entered = QInputDialog::getText(Owner(), QStringLiteral("Code"),
-                                                QStringLiteral("Code"), QLineEdit::Normal,
-                                                QString(), &ok);
+  const QString entered = QInputDialog::getText(
+      Owner(), QStringLiteral("Code"), QStringLiteral("Code"), QLineEdit::Normal, QString(), &ok);
   if (ok) text = entered;
   return ok;
 }

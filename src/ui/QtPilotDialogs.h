@@ -11,15 +11,18 @@
 #include "ui/QtPilotMessages.h"
 #include "workflow/PilotDialogs.h"
 
+class ISiteExchanges;
 class QSoundEffect;
 class QWidget;
 
 class TQtPilotDialogs : public IPilotDialogs {
 public:
-  // baseUrl: the airline site's base address (login, and the link in the update notices).
-  // parent: the window the boxes open over while it is shown (during start-up it is hidden and
-  // the boxes are centred on the screen).
-  explicit TQtPilotDialogs(QString baseUrl, QWidget *parent = nullptr);
+  // baseUrl: the airline site's base address (login, and the link in the update notices); site
+  // carries the login request (nullptr: sent at once, blocking). parent: the window the boxes
+  // open over while it is shown (during start-up it is hidden and the boxes are centred on the
+  // screen).
+  explicit TQtPilotDialogs(QString baseUrl, QWidget *parent = nullptr,
+                           ISiteExchanges *site = nullptr);
   ~TQtPilotDialogs() override;
   TQtPilotDialogs(const TQtPilotDialogs &) = delete;
   TQtPilotDialogs &operator=(const TQtPilotDialogs &) = delete;
@@ -28,7 +31,7 @@ public:
   bool AskYesNo(const QString &text) override;
   bool ExecuteLogin(const QString &programFolder, QString &enteredPilotID,
                     TLoginReply &reply) override;
-  bool ShowNewVersionNotice() override;
+  bool ShowNewVersionNotice(const QString &latestVersion) override;
   void ShowUpdateRequiredNotice() override;
   bool DownloadSchedulesData(const QString &url, QByteArray &target) override;
   bool SelectFlight(TSchedules &store, TCurrentFlight &flight,
@@ -46,6 +49,7 @@ private:
 
   QString BaseURL;
   QWidget *Parent;
+  ISiteExchanges *Site;
   // The sound being played; replaced by the next one.
   std::unique_ptr<QSoundEffect> Sound;
 };

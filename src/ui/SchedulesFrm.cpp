@@ -20,6 +20,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "schedules/ScheduleText.h"
 #include "schedules/Schedules.h"
 
 namespace {
@@ -443,6 +444,17 @@ void TfrmSchedules::btnOKClick() {
     accept();
     return;
   }
-  Pilot.ShowMessage(QStringLiteral("You are not yet allowed to fly this aircraft (category ") +
-                    (row ? row->Category : QString()) + QStringLiteral(")!"));
+  const QString category = row ? row->Category : QString();
+  QString text = QStringLiteral("You are not yet allowed to fly this aircraft (category ") +
+                 category + QStringLiteral(")!");
+  // What the pilot needs next, on a line of its own: the hours the category asks for.
+  const TTable &categories = Store.Categories;
+  for (int r = 0; row && r < categories.RowCount(); ++r) // no row shown: nothing to add
+    if (AsciiUpper(categories.Text(r, TCategoriesCol::Name)) == AsciiUpper(category)) {
+      text += QStringLiteral("\rCategory %1 needs %2 flight hours.")
+                  .arg(category)
+                  .arg(categories.Integer(r, TCategoriesCol::MinHours));
+      break;
+    }
+  Pilot.ShowMessage(text);
 }

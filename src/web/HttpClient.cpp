@@ -37,8 +37,39 @@ int Progress(void *user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_
   return 0;
 }
 
+// Runs the transfer through a multi handle of its own, so that the abort flag is looked at while
+// the transfer waits for the network (libcurl's own progress calls slow down to one a second).
+CURLcode Perform(CURL *curl, const std::atomic<bool> *abort) {
+  CURLM *multi = curl_multi_init();
+  if (!multi) return CURLE_OUT_OF_MEMORY;
+  curl_multi_add_handle(multi, curl);
+  CURLcode code = CURLE_OK;
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      code = CURLE_SEND_ERROR;
+      break;
+    }
+    if (running == 0) {
+      int left = 0;
+      const CURLMsg *message = curl_multi_info_read(multi, &left);
+      code = message && message->msg == CURLMSG_DONE ? message->data.result : CURLE_RECV_ERROR;
+      break;
+    }
+    if (abort && abort->load()) {
+      code = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    curl_multi_poll(multi, nullptr, 0, abort ? 50 : 1000, nullptr);
+  }
+  curl_multi_remove_handle(multi, curl);
+  curl_multi_cleanup(multi);
+  return code;
+}
+
 // One exchange on a fresh handle. body == nullptr means GET.
-THttpResult Exchange(const QString &url, const QByteArray *body, long timeout, Transfer &transfer) {
+THttpResult Exchange(const QString &url, const QByteArray *body, long timeout,
+                     const std::atomic<bool> *abort, Transfer &transfer) {
   EnsureGlobalInit();
   THttpResult result;
   CURL *curl = curl_easy_init();
@@ -65,6 +96,9 @@ THttpResult Exchange(const QString &url, const QByteArray *body, long timeout, T
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  // An empty proxy overrides http_proxy, https_proxy and ALL_PROXY; "*" overrides NO_PROXY.
+  curl_easy_setopt(curl, CURLOPT_PROXY, "");
+  curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
   if (body) {
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->constData());
@@ -76,10 +110,12 @@ THttpResult Exchange(const QString &url, const QByteArray *body, long timeout, T
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
   }
 
-  const CURLcode code = curl_easy_perform(curl);
+  const CURLcode code = Perform(curl, abort);
   if (code == CURLE_OK) {
     result.Completed = true;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.Status);
+  } else if (code == CURLE_ABORTED_BY_CALLBACK) {
+    result.Error = QStringLiteral("The exchange was broken off");
   } else {
     result.Error = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));
   }
@@ -92,14 +128,14 @@ THttpResult Exchange(const QString &url, const QByteArray *body, long timeout, T
 
 THttpResult THttpClient::PostForm(const QString &url, const QByteArray &body) const {
   Transfer transfer;
-  return Exchange(url, &body, m_timeout, transfer);
+  return Exchange(url, &body, m_timeout, m_abort, transfer);
 }
 
 THttpResult THttpClient::Get(const QString &url, const WorkBegin &onBegin, const Work &onWork) const {
   Transfer transfer;
   transfer.onBegin = &onBegin;
   transfer.onWork = &onWork;
-  THttpResult result = Exchange(url, nullptr, m_timeout, transfer);
+  THttpResult result = Exchange(url, nullptr, m_timeout, m_abort, transfer);
   if (result.Completed && result.Status >= 400) {
     result.Completed = false;
     result.Error = QStringLiteral("HTTP/1.0 %1").arg(result.Status);

@@ -1,10 +1,14 @@
 #pragma once
 // The one HTTP client of the program, over libcurl. Every exchange uses a fresh handle (no
-// cookies, no connection reuse), HTTP/1.0, no User-Agent header and 90 s per network operation
-// (connect, and no byte for 90 s while transferring). Blocking; called on the UI thread.
+// cookies, no connection reuse), HTTP/1.0, no User-Agent header, 90 s per network operation
+// (connect, and no byte for 90 s while transferring) and never a proxy: the program reads no
+// environment variables, so http_proxy and its kin cannot send the pilot's password elsewhere.
+// Blocking: the program calls it on the site worker's thread (SiteWorker.h), tests on theirs.
+// An exchange given an abort flag is broken off within about 50 ms once the flag is set.
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <functional>
 
 struct THttpResult {
@@ -16,8 +20,10 @@ struct THttpResult {
 
 class THttpClient {
 public:
-  // Seconds per network operation; tests may shorten it.
-  explicit THttpClient(long timeoutSeconds = 90) : m_timeout(timeoutSeconds) {}
+  // Seconds per network operation; tests may shorten it. abort, when given, is read from the
+  // exchange's thread and must outlive the client; once set, an exchange ends as failed.
+  explicit THttpClient(long timeoutSeconds = 90, const std::atomic<bool> *abort = nullptr)
+      : m_timeout(timeoutSeconds), m_abort(abort) {}
 
   // POST with Content-Type application/x-www-form-urlencoded; the body is sent as given.
   THttpResult PostForm(const QString &url, const QByteArray &body) const;
@@ -31,4 +37,5 @@ public:
 
 private:
   long m_timeout;
+  const std::atomic<bool> *m_abort;
 };

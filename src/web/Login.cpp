@@ -1,6 +1,8 @@
 #include "web/Login.h"
 
+#include <QEventLoop>
 #include <QStringList>
+#include <QTimer>
 #include <cmath>
 
 #include "platform/Platform.h"
@@ -64,6 +66,12 @@ QString LoginOutcomeMessage(TLoginOutcome outcome) {
   return QStringLiteral("Error! Response from server is invalid");
 }
 
+QString LoginConnectionMessage(const QString &url, const QString &error) {
+  return QStringLiteral("Error connecting server! Check your connection to internet and try "
+                        "again!\rAddress tried: ") +
+         url + (error.isEmpty() ? QString() : QStringLiteral(" (") + error + QLatin1Char(')'));
+}
+
 TFormPairs BuildLoginRequest(const QString &pilotID, const QString &password) {
   return {{QStringLiteral("version"), QStringLiteral("1.5")},
           {QStringLiteral("pilot_id"), TrimBlanks(pilotID)},
@@ -96,13 +104,20 @@ TPilotLogin::TPilotLogin(QString baseUrl, QString settingsPath, IPilotMessages &
 
 QString TPilotLogin::LoginUrl() const { return m_baseUrl + QStringLiteral("acars_pwd_2012.php"); }
 
+TSiteExchange TPilotLogin::LoginExchange(const QString &pilotID, const QString &password) const {
+  return TSiteExchange{LoginUrl(), EncodeForm(BuildLoginRequest(pilotID, password)), m_timeout};
+}
+
 bool TPilotLogin::SendLogin(const QString &pilotID, const QString &password,
                             TLoginReply &reply) const {
-  const THttpResult result =
-      THttpClient(m_timeout).PostForm(LoginUrl(), EncodeForm(BuildLoginRequest(pilotID, password)));
+  const TSiteExchange exchange = LoginExchange(pilotID, password);
+  return TakeLoginResult(THttpClient(exchange.TimeoutSeconds).PostForm(exchange.Url, exchange.Body),
+                         reply);
+}
+
+bool TPilotLogin::TakeLoginResult(const THttpResult &result, TLoginReply &reply) const {
   if (!result.Completed) {
-    m_messages.ShowMessage(QStringLiteral(
-        "Error connecting server! Check your connection to internet and try again!"));
+    m_messages.ShowMessage(LoginConnectionMessage(LoginUrl(), result.Error));
     return false;
   }
   TLoginReply parsed;
@@ -150,8 +165,25 @@ bool TPilotLogin::SaveCredentials(const QString &pilotID, const QString &passwor
   return file.Save();
 }
 
+bool ILoginView::WaitForSite(const std::function<bool()> &answered) {
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (answered()) loop.quit();
+  });
+  poll.start(10);
+  if (!answered()) loop.exec();
+  return true;
+}
+
 bool RunLogin(ILoginView &view, const TPilotLogin &login, IPilotMessages &messages,
               QString &enteredPilotID, TLoginReply &reply) {
+  TImmediateSiteExchanges site;
+  return RunLogin(view, login, site, messages, enteredPilotID, reply);
+}
+
+bool RunLogin(ILoginView &view, const TPilotLogin &login, ISiteExchanges &site,
+              IPilotMessages &messages, QString &enteredPilotID, TLoginReply &reply) {
   QString savedID, savedPassword;
   login.LoadCredentials(savedID, savedPassword);
   if (!savedID.isEmpty()) {
@@ -170,8 +202,19 @@ bool RunLogin(ILoginView &view, const TPilotLogin &login, IPilotMessages &messag
       messages.ShowMessage(QStringLiteral("Please, enter password"));
       continue;
     }
+    bool answered = false;
+    THttpResult result;
+    const TSiteTicket ticket =
+        site.Post(login.LoginExchange(pilotID, password), [&](const THttpResult &r) {
+          result = r;
+          answered = true;
+        });
+    if (!answered && !view.WaitForSite([&] { return answered; })) {
+      site.Cancel(ticket); // the pilot gave up: the answer must not reach the gone locals
+      return false;
+    }
     TLoginReply parsed;
-    if (!login.SendLogin(pilotID, password, parsed)) continue;
+    if (!login.TakeLoginResult(result, parsed)) continue;
     enteredPilotID = TrimBlanks(pilotID);
     login.SaveCredentials(pilotID, password);
     reply = parsed;

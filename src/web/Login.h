@@ -2,14 +2,17 @@
 // The pilot login against the web site's login endpoint ("acars_pwd_2012.php"): the request,
 // the reply parsing, the saved credentials in section "Login" of the settings file and the
 // password's protected form. TPilotLogin is owned by the login dialog while it runs; RunLogin is
-// the dialog's retry loop, kept here so that it runs without widgets. UI thread only, blocking.
+// the dialog's retry loop, kept here so that it runs without widgets: it hands the request to the
+// site's exchanges and lets the view wait, responsive, for the answer. UI thread only.
 
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "model/PilotInterface.h"
 #include "platform/DataProtection.h"
+#include "web/SiteExchanges.h"
 #include "web/StatusRequests.h"
 
 // The four values of a successful login reply.
@@ -27,6 +30,9 @@ enum class TLoginOutcome { Success, InvalidReply, WrongPassword };
 TLoginOutcome ParseLoginReply(const QString &replyText, TLoginReply &reply, QString *why = nullptr);
 // The text shown for a failed outcome ("Wrong password", "Error! Response from server is invalid").
 QString LoginOutcomeMessage(TLoginOutcome outcome);
+// The message of a login exchange that failed: the fixed text, then on a line of its own the
+// address tried and why it failed.
+QString LoginConnectionMessage(const QString &url, const QString &error);
 
 // Removes leading and trailing blanks and control characters (everything up to U+0020).
 QString TrimBlanks(const QString &text);
@@ -47,8 +53,12 @@ public:
   TPilotLogin(QString baseUrl, QString settingsPath, IPilotMessages &messages,
               TDataProtection protection = TDataProtection(), long timeoutSeconds = 90);
 
-  // One login request with the two texts (trimmed here). On success fills reply and returns
-  // true; otherwise shows the failure's message and returns false.
+  // The exchange of one login request with the two texts (trimmed here).
+  TSiteExchange LoginExchange(const QString &pilotID, const QString &password) const;
+  // Reads the login exchange's result. On success fills reply and returns true; otherwise shows
+  // the failure's message and returns false.
+  bool TakeLoginResult(const THttpResult &result, TLoginReply &reply) const;
+  // One login request sent at once: LoginExchange, then TakeLoginResult.
   bool SendLogin(const QString &pilotID, const QString &password, TLoginReply &reply) const;
 
   // Reads the saved credentials: pilotID the trimmed "Username" (empty when none); password the
@@ -86,11 +96,18 @@ public:
   virtual QString PasswordText() const = 0;
   virtual void SetPilotIDText(const QString &text) = 0;
   virtual void SetPasswordText(const QString &text) = 0;
+  // The login request is on its way: keeps the program's event loop running until answered()
+  // holds (true) or the pilot gives up (false: the login is cancelled). A dialog says meanwhile
+  // that it waits for the site; this default only runs the event loop and never gives up.
+  virtual bool WaitForSite(const std::function<bool()> &answered);
 };
 
 // The whole login: pre-fill from the saved credentials, then show the view until a login
 // succeeds (true, enteredPilotID the trimmed ID as typed, reply filled, credentials saved) or
-// the pilot cancels (false, outputs untouched). Empty boxes get "Please, enter pilot ID" /
-// "Please, enter password" through messages.
+// the pilot cancels (false, outputs untouched), also while a request is on its way. Empty boxes
+// get "Please, enter pilot ID" / "Please, enter password" through messages.
+bool RunLogin(ILoginView &view, const TPilotLogin &login, ISiteExchanges &site,
+              IPilotMessages &messages, QString &enteredPilotID, TLoginReply &reply);
+// The same with every request sent at once, on this thread.
 bool RunLogin(ILoginView &view, const TPilotLogin &login, IPilotMessages &messages,
               QString &enteredPilotID, TLoginReply &reply);

@@ -101,11 +101,20 @@ QString TStatusClient::EndpointUrl() const {
   return m_baseUrl + QStringLiteral("acars_status_2012.php");
 }
 
-bool TStatusClient::SendStatusRequest(const TFormPairs &request, QString &reply) const {
-  const THttpResult result = THttpClient(m_timeout).PostForm(EndpointUrl(), EncodeForm(request));
+TSiteExchange TStatusClient::Exchange(const TFormPairs &request) const {
+  return TSiteExchange{EndpointUrl(), EncodeForm(request), m_timeout};
+}
+
+bool TStatusClient::ReadReply(const THttpResult &result, QString &reply) {
   if (!result.Completed) return false;
   reply = FromCodePage(result.Body);
   return true;
+}
+
+bool TStatusClient::SendStatusRequest(const TFormPairs &request, QString &reply) const {
+  const TSiteExchange exchange = Exchange(request);
+  return ReadReply(THttpClient(exchange.TimeoutSeconds).PostForm(exchange.Url, exchange.Body),
+                   reply);
 }
 
 void TStatusClient::SendDeleteRequest(const TCurrentUser &user) const {

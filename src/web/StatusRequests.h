@@ -4,7 +4,9 @@
 // order and value formats; EncodeForm turns them into the POST body. Values are converted to the
 // single-byte code page ("?" for what it cannot hold) and then percent-encoded, so a "&", "=",
 // "+" or "%" inside a value can neither break the request nor add pairs to it.
-// TStatusClient is owned by whoever sends (the main window's workflow); UI thread, blocking.
+// TStatusClient is owned by whoever sends (the main window's workflow): it forms each request's
+// exchange for the site worker and reads its result; SendStatusRequest also sends one at once,
+// blocking the caller, for tools and tests. UI thread.
 
 #include <QByteArray>
 #include <QList>
@@ -15,6 +17,7 @@
 #include "model/ACARSUtils.h"
 #include "model/FlightData.h"
 #include "model/TimeOfDay.h"
+#include "web/SiteExchanges.h"
 
 using TFormPairs = QList<QPair<QString, QString>>;
 
@@ -56,8 +59,12 @@ public:
   // baseUrl ends in "/"; timeoutSeconds per network operation (tests shorten it).
   explicit TStatusClient(QString baseUrl, long timeoutSeconds = 90);
 
-  // Posts the request. True when the exchange completed, whatever the HTTP status, with the
-  // whole body (from the code page) in reply; false leaves reply untouched.
+  // The exchange that sends the request to the status endpoint.
+  TSiteExchange Exchange(const TFormPairs &request) const;
+  // True when the exchange completed, whatever the HTTP status, with the whole body (from the
+  // code page) in reply; false leaves reply untouched.
+  static bool ReadReply(const THttpResult &result, QString &reply);
+  // Sends the request at once and reads its reply (Exchange, then ReadReply).
   bool SendStatusRequest(const TFormPairs &request, QString &reply) const;
   // Sends "delete" for the pilot; result and reply are ignored.
   void SendDeleteRequest(const TCurrentUser &user) const;

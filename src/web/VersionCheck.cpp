@@ -15,7 +15,7 @@ bool CheckProgramVersion(const QString &minimumVersion, const QString &latestVer
   }
   if (TrimBlanks(announcedVersion) != latestVersion &&
       !ownVersion->IsAtLeast(latestVersion, messages))
-    announcedVersion = notices.ShowNewVersionNotice() ? latestVersion : QString();
+    announcedVersion = notices.ShowNewVersionNotice(latestVersion) ? latestVersion : QString();
   return true;
 }
 

@@ -12,8 +12,9 @@
 class INoticeDialogs {
 public:
   virtual ~INoticeDialogs() = default;
-  // "New version available"; true when the pilot dismissed it ("Dismiss" or the close box).
-  virtual bool ShowNewVersionNotice() = 0;
+  // "New version available" for latestVersion (the site's text); true when the pilot dismissed
+  // it ("Dismiss" or the close box).
+  virtual bool ShowNewVersionNotice(const QString &latestVersion) = 0;
   // "Update required"; returns when it is closed.
   virtual void ShowUpdateRequiredNotice() = 0;
 };

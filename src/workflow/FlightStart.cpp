@@ -1,5 +1,7 @@
 #include "workflow/FlightStart.h"
 
+#include <QLocale>
+
 #include "model/NumberFormat.h"
 #include "settings/Options.h"
 
@@ -28,9 +30,15 @@ QString LastDestinationQuestion(const QString &fromIcao, const QString &lastFile
          QStringLiteral(".\rAre you sure you have selected correct flight ?");
 }
 
-QString TooFarFromDepartureQuestion() {
+QString TooFarFromDepartureQuestion(const TCurrentFlight &flight, const TFlightData &data) {
+  const double km =
+      GreatCircleDistance(flight.FromLat, flight.FromLong, data.Latitude, data.Longitude);
+  const QLocale locale = QLocale::system(); // shown to the pilot
   return QStringLiteral("You are too far from departure airport reference point.\r"
-                        "Are you sure you are at departure airport ?");
+                        "Are you sure you are at departure airport ?\r") +
+         QStringLiteral("Distance to the reference point of %1: %2 km (%3 nm)")
+             .arg(flight.FromICAO, locale.toString(km, 'f', 1),
+                  locale.toString(km / 1.852, 'f', 1));
 }
 
 bool IsTooFarFromDeparture(const TCurrentFlight &flight, const TFlightData &data) {

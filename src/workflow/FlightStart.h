@@ -19,8 +19,9 @@ QString StartPreconditionMessage(const TFlightData &data);
 // code as the flight's departure airport).
 QString LastDestinationQuestion(const QString &fromIcao, const QString &lastFiledIcao);
 
-// The question asked when the aircraft is more than 10 km from the departure airport.
-QString TooFarFromDepartureQuestion();
+// The question asked when the aircraft is more than 10 km from the departure airport, with the
+// distance on a line of its own after it.
+QString TooFarFromDepartureQuestion(const TCurrentFlight &flight, const TFlightData &data);
 bool IsTooFarFromDeparture(const TCurrentFlight &flight, const TFlightData &data);
 
 // "LoggedRoute_%.4d_%.2d_%.2d_%d.kml" of the local date and the flight number.

@@ -27,6 +27,9 @@ public:
   virtual QString Label(TMainLabel label) const = 0;
   virtual void SetButtonEnabled(TMainButton button, bool enabled) = 0;
   virtual bool ButtonEnabled(TMainButton button) const = 0;
+  // The line under the workflow buttons that says what the window waits for (the web site);
+  // empty while it waits for nothing.
+  virtual void SetSiteWaitText(const QString &text) = 0;
   virtual void SetEndFlightCaption(const QString &caption) = 0;
   virtual void SetStartFlightHint(const QString &hint) = 0;
   virtual void SetCaption(const QString &caption) = 0;
@@ -41,6 +44,8 @@ public:
   virtual bool DataSendEnabled() const = 0;
   // tmrRefresh (started once at start-up).
   virtual void StartRefreshTimer() = 0;
+  // The window stays above other windows ("Keep ORBILOG on top").
+  virtual void SetKeepOnTop(bool onTop) = 0;
   // Window position.
   virtual void MoveTo(int left, int top) = 0; // a negative coordinate keeps that edge
   virtual int Left() const = 0;

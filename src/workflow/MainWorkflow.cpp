@@ -1,17 +1,13 @@
 #include "workflow/MainWorkflow.h"
 
-#include <QFile>
-
 #include "schedules/ScheduleUpdate.h"
 #include "settings/SettingsFile.h"
 #include "web/Login.h"
 #include "web/VerInfo.h"
 #include "web/VersionCheck.h"
-#include "workflow/Eta.h"
 #include "workflow/FlightStart.h"
 #include "workflow/LiveDisplay.h"
 #include "workflow/Logbook.h"
-#include "workflow/MainButtons.h"
 #include "workflow/PirepValues.h"
 #include "workflow/RouteProgress.h"
 #include "workflow/TimeShift.h"
@@ -21,6 +17,11 @@ namespace {
 const QString kMainForm = QStringLiteral("MainForm");
 const QString kLastFiled = QStringLiteral("LastFiled");
 const QString kAnnounced = QStringLiteral("AlreadyAnnouncedNewVersion");
+const QString kCrashMessage =
+    QStringLiteral("Plane crash detected! Application will now prepare for new flight.");
+
+// The polling thread's time to carry out a reset (one 100 ms cycle and some).
+constexpr int kResetWaitMs = 300;
 
 const char *const kStartFlightHint =
     "Select correct aircraft and place it at departure gate.\r"
@@ -42,7 +43,9 @@ QString WithTrailingSlash(const QString &folder) {
 class TMainWorkflow::TDialogAdapters : public INoticeDialogs, public ISchedulesDownload {
 public:
   explicit TDialogAdapters(IPilotDialogs &dialogs) : FDialogs(dialogs) {}
-  bool ShowNewVersionNotice() override { return FDialogs.ShowNewVersionNotice(); }
+  bool ShowNewVersionNotice(const QString &latestVersion) override {
+    return FDialogs.ShowNewVersionNotice(latestVersion);
+  }
   void ShowUpdateRequiredNotice() override { FDialogs.ShowUpdateRequiredNotice(); }
   bool DownloadSchedulesData(const QString &url, QByteArray &target) override {
     return FDialogs.DownloadSchedulesData(url, target);
@@ -55,18 +58,63 @@ private:
 TMainWorkflow::TMainWorkflow(IMainView &view, IPilotDialogs &dialogs, IClock &clock,
                              const QString &programFolder, const TLinkSettings &link,
                              TSimulatorLinkFactory linkFactory, TLivePosition &livePosition,
-                             TLiveFeedServer &liveFeed, TWorkflowTuning tuning)
+                             TLiveFeedServer &liveFeed, ISiteExchanges &site,
+                             TWorkflowTuning tuning)
     : AppFolder(WithTrailingSlash(programFolder)), View(view), Dialogs(dialogs), Clock(clock),
       Link(link), LinkFactory(std::move(linkFactory)), LivePosition(livePosition),
-      LiveFeed(liveFeed), Tuning(std::move(tuning)),
-      Status(link.BaseURL, Tuning.HttpTimeoutSeconds), RouteLogWriter(FlightLogger, dialogs),
+      LiveFeed(liveFeed), Site(site), Tuning(std::move(tuning)),
+      Status(link.BaseURL, Tuning.HttpTimeoutSeconds), Notices(dialogs),
+      Monitors(TMonitoredFlight{FlightData, CurrentFlight, Options, AppFolder, RouteLogFileName,
+                                LastRoutePointTime, LastRouteSaveTime, LastEtaTime},
+               view, clock, FlightLogger, Notices,
+               [this] { SetButton(TMainButton::EndFlight, true); }),
       Adapters(std::make_unique<TDialogAdapters>(dialogs)) {}
 
-TMainWorkflow::~TMainWorkflow() = default;
+TMainWorkflow::~TMainWorkflow() { Alive.reset(); }
 
 QString TMainWorkflow::SettingsPath() const { return AppFolder + QStringLiteral("orbilog.ini"); }
 
-std::int64_t TMainWorkflow::NowMs() const { return Clock.Now().toMSecsSinceEpoch(); }
+// ---------------------------------------------------------------------------------------------
+// The web site and the buttons while it is busy
+
+TSiteTicket TMainWorkflow::Send(const TFormPairs &request, bool forPilot, TReplyStep then) {
+  if (forPilot) {
+    ++SiteWaits;
+    ApplyButtons();
+  }
+  return Site.Post(Status.Exchange(request),
+                   Guarded([this, forPilot, then = std::move(then)](const THttpResult &result) {
+                     if (forPilot) {
+                       --SiteWaits;
+                       ApplyButtons();
+                     }
+                     QString reply;
+                     const bool completed = TStatusClient::ReadReply(result, reply);
+                     if (then) then(completed, reply);
+                   }));
+}
+
+bool TMainWorkflow::ButtonWanted(TMainButton button) const {
+  return button == TMainButton::StartFlight ? Wanted.StartFlight
+         : button == TMainButton::EndFlight ? Wanted.EndFlight
+                                            : Wanted.Schedules;
+}
+
+void TMainWorkflow::SetButton(TMainButton button, bool enabled) {
+  (button == TMainButton::StartFlight ? Wanted.StartFlight
+   : button == TMainButton::EndFlight ? Wanted.EndFlight
+                                      : Wanted.Schedules) = enabled;
+  View.SetButtonEnabled(button, enabled && !Busy());
+}
+
+void TMainWorkflow::ApplyButtons() {
+  for (TMainButton b : {TMainButton::StartFlight, TMainButton::EndFlight, TMainButton::Schedules})
+    View.SetButtonEnabled(b, ButtonWanted(b) && !Busy());
+  if (WaitingForSite() != ShownWaiting) {
+    ShownWaiting = WaitingForSite();
+    View.SetSiteWaitText(ShownWaiting ? WaitingForSiteText() : QString());
+  }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Start-up and shutdown
@@ -86,9 +134,11 @@ bool TMainWorkflow::FormCreate() {
   Options.FileName = SettingsPath();
   Options.Load();
   UpdateEndFlightButtonCaption();
+  View.SetKeepOnTop(Options.KeepOnTop);
 
   {
     const TSettingsFile ini(SettingsPath());
+    TellUnreadableSettingsOnce(ini);
     const int left = ini.ReadInteger(kMainForm, QStringLiteral("Left"), -1);
     const int top = ini.ReadInteger(kMainForm, QStringLiteral("Top"), -1);
     if (left >= 0 || top >= 0) View.MoveTo(left, top);
@@ -148,7 +198,9 @@ bool TMainWorkflow::FormCloseQuery() {
       !Dialogs.AskYesNo(QStringLiteral(
           "Flight tracking is currently active. Do you really want to close ORBILOG ?")))
     return false;
-  if (View.ButtonEnabled(TMainButton::EndFlight) &&
+  // The report button as the flight wants it: greyed out while the report is on its way to the
+  // site, the flight is still not ended.
+  if (ButtonWanted(TMainButton::EndFlight) &&
       !Dialogs.AskYesNo(QStringLiteral("Flight is completed but flight report still not filed. "
                                        "Do you really want to close ORBILOG ?")))
     return false;
@@ -166,15 +218,22 @@ void TMainWorkflow::FormClose() {
   else
     ini.DeleteKey(kAnnounced, QStringLiteral("Version"));
   // There is no log: a settings file that cannot be written is told to the pilot.
-  if (!ini.Save())
+  if (!ini.Save() && !TellUnreadableSettingsOnce(ini))
     Dialogs.ShowMessage(QStringLiteral("Could not save the window position to the settings "
                                        "file: ") +
                         ini.ErrorText());
 }
 
 void TMainWorkflow::FormDestroy() {
-  if (Tracked()) Status.SendDeleteRequest(CurrentUser);
+  if (Tracked()) {
+    // The withdrawal goes first in line: a report still on its way is dropped.
+    if (ReportTicket != 0) Site.Cancel(ReportTicket);
+    ReportTicket = 0;
+    ReportUnderWay = false;
+    Send(BuildDeleteRequest(CurrentUser), false, {});
+  }
   LiveFeed.Stop();
+  Site.Finish(Tuning.ShutdownBudgetMs);
   if (FSThread) { // the window went without FormClose: still let the thread end
     FSThread->Terminate();
     FSThread.reset();
@@ -216,6 +275,9 @@ void TMainWorkflow::tmrRefreshTimer() {
   LivePosition.Publish(FlightData.HeadingTrue, FlightData.Longitude, FlightData.Latitude);
   UpdateLiveDisplay();
   if (Tracked()) RunFlightMonitors();
+  // Message boxes open only once this tick is over: a tick that runs while one is open finds
+  // every monitor's state as this tick left it.
+  if (!Notices.Empty()) Clock.Later(0, Guarded([this] { Notices.ShowQueued(); }));
 }
 
 void TMainWorkflow::UpdateLiveDisplay() {
@@ -224,11 +286,8 @@ void TMainWorkflow::UpdateLiveDisplay() {
 }
 
 void TMainWorkflow::UpdateButtons() {
-  const TButtonStates s =
-      ButtonStates(CurrentFlight.FlightID != 0, Connected, Tracked(), FlightData.Phase);
-  View.SetButtonEnabled(TMainButton::StartFlight, s.StartFlight);
-  View.SetButtonEnabled(TMainButton::EndFlight, s.EndFlight);
-  View.SetButtonEnabled(TMainButton::Schedules, s.Schedules);
+  Wanted = ButtonStates(CurrentFlight.FlightID != 0, Connected, Tracked(), FlightData.Phase);
+  ApplyButtons();
 }
 
 void TMainWorkflow::UpdateEndFlightButtonCaption() {
@@ -246,7 +305,7 @@ void TMainWorkflow::lblCurrentTimeMouseUp(bool shift, bool ctrl, bool alt, bool 
 // Selecting and starting a flight
 
 void TMainWorkflow::btnSchedulesClick() {
-  if (!ScheduleStore) return;
+  if (!ScheduleStore || Busy()) return; // a click from before the buttons were greyed out
   if (!Dialogs.SelectFlight(*ScheduleStore, CurrentFlight, LastFiledICAO)) return;
   ShowSelectedFlight();
   UpdateButtons();
@@ -254,7 +313,7 @@ void TMainWorkflow::btnSchedulesClick() {
 }
 
 void TMainWorkflow::btnStartFlightClick() {
-  if (!FSThread) return;
+  if (!FSThread || Busy()) return;
   FSThread->GetFlightData(FlightData);
   const TFlightData snapshot = FlightData;
   const QString refusal = StartPreconditionMessage(snapshot);
@@ -264,17 +323,18 @@ void TMainWorkflow::btnStartFlightClick() {
   }
   if (!CheckDeparture()) return;
 
+  // The site learns of the flight in the background (delete, then insert; outcomes ignored), so
+  // the flight is tracked at once whatever the site does.
   FSThread->RequestStartFlight();
-  Status.SendDeleteRequest(CurrentUser);
-  QString reply;
-  Status.SendStatusRequest(BuildInsertRequest(CurrentUser, CurrentFlight), reply);
+  Send(BuildDeleteRequest(CurrentUser), true, {});
+  Send(BuildInsertRequest(CurrentUser, CurrentFlight), true, {});
   View.SetDataSendEnabled(true);
   UpdateButtons();
   RouteLogFileName = MakeRouteLogFileName(Clock.Now().date(), CurrentFlight.FlightID);
   LastRoutePointTime = 0;
   LastRouteSaveTime = 0;
   LastEtaTime = 0;
-  RouteLogWriter.StartFlight();
+  Monitors.StartFlight();
   ReportAccepted = false;
   View.SetPauseAtTOD(PauseAtTODDefault(Options, CurrentFlight, snapshot));
   tmrDataSendTimer();
@@ -284,7 +344,7 @@ bool TMainWorkflow::CheckDeparture() {
   const QString lastDestination = LastDestinationQuestion(CurrentFlight.FromICAO, LastFiledICAO);
   if (!lastDestination.isEmpty() && !Dialogs.AskYesNo(lastDestination)) return false;
   if (IsTooFarFromDeparture(CurrentFlight, FlightData) &&
-      !Dialogs.AskYesNo(TooFarFromDepartureQuestion()))
+      !Dialogs.AskYesNo(TooFarFromDepartureQuestion(CurrentFlight, FlightData)))
     return false;
   const TDateTime planned = CurrentFlight.DepartureTime;
   const TDateTime simTime = FlightData.SimLocalTime;
@@ -307,69 +367,43 @@ void TMainWorkflow::tmrDataSendTimer() {
   const double progress =
       RouteProgress(CurrentFlight.FromLat, CurrentFlight.FromLong, CurrentFlight.ToLat,
                     CurrentFlight.ToLong, FlightData.Latitude, FlightData.Longitude);
-  QString reply;
-  Status.SendStatusRequest(BuildChangeRequest(CurrentUser, CurrentFlight, FlightData, progress),
-                           reply);
-  ReportUnderWay = false;
+  // Outcome and reply are ignored; the report is over when the site's exchange has ended.
+  const TSiteTicket ticket =
+      Send(BuildChangeRequest(CurrentUser, CurrentFlight, FlightData, progress), false,
+           [this](bool, const QString &) {
+             ReportUnderWay = false;
+             ReportTicket = 0;
+           });
+  if (ReportUnderWay) ReportTicket = ticket;
 }
 
 void TMainWorkflow::RunFlightMonitors() {
-  if (FlightData.Crashed) {
-    View.SetDataSendEnabled(false);
-    Dialogs.ShowMessage(
-        QStringLiteral("Plane crash detected! Application will now prepare for new flight."));
-    Status.SendDeleteRequest(CurrentUser);
-    ResetForNewFlight();
-    return;
-  }
-  if (FlightData.Phase == fpDeboarding) View.SetButtonEnabled(TMainButton::EndFlight, true);
-
-  if (Options.GERouteLogEnabled) {
-    const std::int64_t now = NowMs();
-    if (now > LastRoutePointTime + std::int64_t(Options.AddPointInterval) * 1000) {
-      FlightLogger.AddPoint(FlightData.Latitude, FlightData.Longitude, FlightData.Altitude);
-      LastRoutePointTime = now;
-    }
-    if (Options.SaveLogInterval > 0 &&
-        now > LastRouteSaveTime + std::int64_t(Options.SaveLogInterval) * 60000) {
-      SaveRouteLog();
-    }
-  }
-
-  const std::int64_t now = NowMs();
-  if (now > LastEtaTime + 3000) {
-    UpdateEta();
-    LastEtaTime = now;
-  }
+  if (Monitors.Run(FSThread.get()) != TMonitorResult::Crashed) return;
+  // Tracking ends at once; the message, then the withdrawal and the reset, after the tick. A
+  // report still on its way is let through: the withdrawal follows it.
+  View.SetDataSendEnabled(false);
+  Notices.Add(kCrashMessage, Guarded([this] { WithdrawCrashedFlight(); }));
 }
 
-void TMainWorkflow::SaveRouteLog() {
-  // Stamped first: refresh ticks while a failure message is open must not save again.
-  LastRouteSaveTime = NowMs();
-  RouteLogWriter.Save(AppFolder + RouteLogFileName);
+void TMainWorkflow::WithdrawCrashedFlight() {
+  Send(BuildDeleteRequest(CurrentUser), true, {});
+  ResetForNewFlight();
 }
 
-void TMainWorkflow::UpdateEta() {
-  const TEtaResult eta = ComputeEta(FlightData, CurrentFlight.ToLat, CurrentFlight.ToLong);
-  View.SetLabel(TMainLabel::ETATTG, eta.Text);
-  if (!eta.Shown) return;
-  if (View.PauseAtTOD() && Options.PauseAtTODDistance > eta.DistanceKm / 1.852)
-    PauseAtTopOfDescent();
-}
+void TMainWorkflow::UpdateEta() { Monitors.UpdateEta(FSThread.get()); }
 
-void TMainWorkflow::PauseAtTopOfDescent() {
-  View.SetPauseAtTOD(false);
-  if (FSThread) FSThread->RequestPause();
-  const QString sound = AppFolder + QStringLiteral("AtTOD.wav");
-  if (Options.PauseAtTODPlaySound && QFile::exists(sound)) Dialogs.PlaySoundAsync(sound);
-}
+void TMainWorkflow::PauseAtTopOfDescent() { Monitors.PauseAtTopOfDescent(FSThread.get()); }
 
 // ---------------------------------------------------------------------------------------------
 // Ending a flight
 
 void TMainWorkflow::btnEndFlightClick() {
-  View.SetDataSendEnabled(false);
-  if (Options.GERouteLogEnabled && Options.SaveLogInterval == 0) SaveRouteLog();
+  if (Busy()) return;             // a click from before the buttons were greyed out
+  View.SetDataSendEnabled(false); // a report still on its way reaches the site before the pirep
+  if (Options.GERouteLogEnabled && Options.SaveLogInterval == 0) {
+    Monitors.SaveRouteLog();
+    Notices.ShowQueued(); // a failure is told here, before the questions of the end
+  }
 
   if (ReportAccepted) {
     // The site already holds this flight's report (a logbook write failed afterwards): only
@@ -384,21 +418,28 @@ void TMainWorkflow::btnEndFlightClick() {
   else if (Options.EndFlightMode == efmAsk)
     file = Dialogs.ExecuteEndFlightQuestion();
 
-  if (file) {
-    bool vatsim = false;
-    QString comment;
-    if (!Dialogs.ExecuteFilePirep(vatsim, comment)) return;
-    TPirepValues values;
-    values.PilotNumber = CurrentUser.PilotNumber;
-    values.PirepCode = CurrentUser.PirepCode;
-    values.StartTime = FlightData.StageOut.LocalTime;
-    values.EndTime = FlightData.StageIn.LocalTime;
-    values.Hours = BlockTimeHours(FlightData.StageOut.ZuluTime, FlightData.StageIn.ZuluTime);
-    values.FlightID = CurrentFlight.FlightID;
-    values.Vatsim = vatsim;
-    values.Comment = FilterComment(comment);
-    QString reply;
-    if (!Status.SendStatusRequest(BuildPirepRequest(values), reply)) {
+  if (!file) {
+    CloseFlight(false);
+    return;
+  }
+  bool vatsim = false;
+  QString comment;
+  if (!Dialogs.ExecuteFilePirep(vatsim, comment)) return;
+  TPirepValues values;
+  values.PilotNumber = CurrentUser.PilotNumber;
+  values.PirepCode = CurrentUser.PirepCode;
+  values.StartTime = FlightData.StageOut.LocalTime;
+  values.EndTime = FlightData.StageIn.LocalTime;
+  values.Hours = BlockTimeHours(FlightData.StageOut.ZuluTime, FlightData.StageIn.ZuluTime);
+  values.FlightID = CurrentFlight.FlightID;
+  values.Vatsim = vatsim;
+  values.Comment = FilterComment(comment);
+  FileReport(values);
+}
+
+void TMainWorkflow::FileReport(const TPirepValues &values) {
+  Send(BuildPirepRequest(values), true, [this](bool completed, const QString &reply) {
+    if (!completed) {
       Dialogs.ShowMessage(QStringLiteral(
           "Error sending flight report! Please, check you internet connection and try again!"));
       return;
@@ -408,12 +449,14 @@ void TMainWorkflow::btnEndFlightClick() {
       return;
     }
     ReportAccepted = true;
-  }
-  CloseFlight(file);
+    CloseFlight(true);
+  });
 }
 
 void TMainWorkflow::CloseFlight(bool filed) {
-  Status.SendDeleteRequest(CurrentUser);
+  // The withdrawal is handed to the site after the report; its outcome is ignored, so the end
+  // goes on at once.
+  Send(BuildDeleteRequest(CurrentUser), true, {});
   Dialogs.ShowMessage(filed ? QStringLiteral("Flight report sent. Application will now prepare for "
                                              "new flight.")
                             : QStringLiteral("Flight closed. Application will now prepare for new "
@@ -442,12 +485,13 @@ void TMainWorkflow::btnOptionsClick() {
                                        "form."));
   if (!Dialogs.ExecuteOptions(copy)) return;
   Options.Assign(copy);
-  if (!Options.Save())
+  if (!Options.Save() && !TellUnreadableSettingsOnce(TSettingsFile(Options.FileName)))
     Dialogs.ShowMessage(QStringLiteral("Could not save the options to ") + Options.FileName);
   if (FSThread)
     FSThread->SetStageMessages(Options.StageMessageOut, Options.StageMessageOff,
                                Options.StageMessageOn, Options.StageMessageIn);
   UpdateEndFlightButtonCaption();
+  View.SetKeepOnTop(Options.KeepOnTop);
 }
 
 void TMainWorkflow::chbGEEnabledClick(bool ticked) {
@@ -480,19 +524,38 @@ void TMainWorkflow::ResetForNewFlight() {
   ClearFlight(CurrentFlight);
   FlightLogger.Clear();
   ReportAccepted = false;
-  Clock.Sleep(300);
-  ShowSelectedFlight();
-  UpdateLiveDisplay();
+  // The flight is gone at once (closing now asks nothing about it); the buttons stay greyed out
+  // until the window is redrawn for the new flight.
+  ResetUnderWay = true;
   UpdateButtons();
+  const auto redraw = [this] {
+    ResetUnderWay = false;
+    ShowSelectedFlight();
+    UpdateLiveDisplay();
+    UpdateButtons();
+  };
+  Clock.Later(kResetWaitMs, Guarded(redraw));
 }
 
 void TMainWorkflow::SaveLastFiledLocation(const QString &icao) {
   TSettingsFile ini(SettingsPath());
   ini.WriteString(kLastFiled, QStringLiteral("LocatedAtICAO"), icao);
-  if (!ini.Save())
+  if (!ini.Save() && !TellUnreadableSettingsOnce(ini))
     Dialogs.ShowMessage(QStringLiteral("Could not save the last destination to the settings "
                                        "file: ") +
                         ini.ErrorText());
+}
+
+bool TMainWorkflow::TellUnreadableSettingsOnce(const TSettingsFile &ini) {
+  if (!ini.Unreadable()) return false;
+  if (!UnreadableSettingsTold) {
+    UnreadableSettingsTold = true;
+    Dialogs.ShowMessage(QStringLiteral("The settings file %1 cannot be read whole: %2.\rORBILOG "
+                                       "leaves it as it is and uses the defaults; settings are not "
+                                       "saved until the file is repaired or removed.")
+                            .arg(ini.Path(), ini.ErrorText()));
+  }
+  return true;
 }
 
 bool TMainWorkflow::UpdateSchedules(const QString &expectedDigest) {

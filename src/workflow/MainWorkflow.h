@@ -5,7 +5,16 @@
 // flight's time stamps) and has one method per window event: start-up and shutdown, the refresh
 // and report ticks, the workflow buttons, the options, the live feed box and the hidden access
 // box. The window (ui/Main) implements IMainView, owns the two timers and forwards every event
-// here; the pilot is reached only through IPilotDialogs, time only through IClock.
+// here; the pilot is reached only through IPilotDialogs, time only through IClock, the web site
+// only through ISiteExchanges.
+// Never blocking the refresh path: every request to the site is handed to the site's exchanges
+// and what follows it runs when its result comes back, so the ticks and monitors go on while the
+// site is slow, silent or gone. The requests still reach the site one at a time in the order of
+// the sequences (delete before insert, pirep before delete). While a request of the pilot's
+// sequences is under way, the window says that it waits for the site and the workflow buttons
+// are greyed out (their wanted states are kept and come back afterwards). The refresh tick never
+// opens a modal box: its monitors (FlightMonitors.h) queue what the pilot must see, and the queue
+// is shown after the tick, with the monitors' state already consistent.
 // Created by the program entry with its collaborators; lives as long as the window. UI thread only.
 
 #include <QString>
@@ -19,10 +28,14 @@
 #include "schedules/Schedules.h"
 #include "settings/LinkSettings.h"
 #include "settings/Options.h"
+#include "web/SiteExchanges.h"
 #include "web/StatusRequests.h"
 #include "workflow/Clock.h"
+#include "workflow/FlightMonitors.h"
+#include "workflow/MainButtons.h"
 #include "workflow/MainView.h"
 #include "workflow/PilotDialogs.h"
+#include "workflow/PilotNotices.h"
 #include "workflow/SimulatorLink.h"
 
 // Values the program leaves at their defaults and tests change.
@@ -33,17 +46,23 @@ struct TWorkflowTuning {
   std::uint16_t LiveFeedPort = kLiveFeedPort;
   // Per network operation of the status requests.
   long HttpTimeoutSeconds = 90;
+  // How long closing the program waits for the site's exchanges (the withdrawal included).
+  int ShutdownBudgetMs = 3000;
 };
+
+class TSettingsFile;
 
 class TMainWorkflow {
 public:
   // programFolder: the executable's folder (a trailing "/" is added when missing); link: web
   // site, simulator provider and access code; linkFactory creates and starts the polling thread;
-  // livePosition is published at every refresh and served by liveFeed. All must outlive this.
+  // livePosition is published at every refresh and served by liveFeed; site carries every
+  // request to the web site (TSiteWorker in the program). All must outlive this.
   TMainWorkflow(IMainView &view, IPilotDialogs &dialogs, IClock &clock,
                 const QString &programFolder, const TLinkSettings &link,
                 TSimulatorLinkFactory linkFactory, TLivePosition &livePosition,
-                TLiveFeedServer &liveFeed, TWorkflowTuning tuning = TWorkflowTuning());
+                TLiveFeedServer &liveFeed, ISiteExchanges &site,
+                TWorkflowTuning tuning = TWorkflowTuning());
   ~TMainWorkflow();
   TMainWorkflow(const TMainWorkflow &) = delete;
   TMainWorkflow &operator=(const TMainWorkflow &) = delete;
@@ -55,12 +74,14 @@ public:
   bool FormCloseQuery();
   // Stops the simulator link and saves window position and announced version.
   void FormClose();
-  // Withdraws a still tracked flight from the web site and stops the live feed.
+  // Withdraws a still tracked flight from the web site, stops the live feed and gives the site's
+  // exchanges at most ShutdownBudgetMs to end.
   void FormDestroy();
 
   void btnConnectClick();
   void btnDisconnectClick();
-  // The 100 ms tick: snapshot, live feed triple, display, and the monitors while tracked.
+  // The 100 ms tick: snapshot, live feed triple, display, and the monitors while tracked; what
+  // they have for the pilot is shown after the tick.
   void tmrRefreshTimer();
   void UpdateLiveDisplay();
   void UpdateButtons();
@@ -70,17 +91,23 @@ public:
   void btnSchedulesClick();
   void btnStartFlightClick();
   bool CheckDeparture();
-  // One position report; a tick during a report under way sends nothing.
+  // One position report, handed to the site; a tick while one is under way sends nothing.
   void tmrDataSendTimer();
+  // The monitors of one tick; a crash stops the reports and queues its message, after which the
+  // flight is withdrawn and the window reset.
   void RunFlightMonitors();
   void UpdateEta();
   void PauseAtTopOfDescent();
+  // The end of a flight, in its steps: stop tracking, the route log, file or not (FileReport),
+  // then CloseFlight.
   void btnEndFlightClick();
   void btnOptionsClick();
   // The live feed box was clicked (or ticked from code); ticked starts, unticked stops the feed.
   void chbGEEnabledClick(bool ticked);
   void chbGEEnabledClick() { chbGEEnabledClick(View.GEEnabled()); }
   void ShowSelectedFlight();
+  // Asks the polling thread to reset, clears the flight, and after 300 ms (the thread's time to
+  // carry it out, not spent blocking) redraws the window for a new flight.
   void ResetForNewFlight();
   void SaveLastFiledLocation(const QString &icao);
   bool UpdateSchedules(const QString &expectedDigest);
@@ -103,15 +130,40 @@ public:
   std::int64_t LastEtaTime = 0;
   bool Connected = false;
 
+  // A request of the pilot's sequences is under way, or a reset waits for the polling thread:
+  // the workflow buttons are greyed out meanwhile.
+  bool Busy() const { return SiteWaits > 0 || ResetUnderWay; }
+  bool WaitingForSite() const { return SiteWaits > 0; }
+  // A button's state as the workflow wants it, also while Busy() greys it out.
+  bool ButtonWanted(TMainButton button) const;
+
 private:
   class TDialogAdapters;
+  using TReplyStep = std::function<void(bool completed, const QString &reply)>;
 
   QString SettingsPath() const;
-  std::int64_t NowMs() const;
   bool Tracked() const { return View.DataSendEnabled(); }
-  void SaveRouteLog();
+  // Hands one request to the site; then runs with its outcome when it has ended. A request of
+  // the pilot's sequences (forPilot) makes the window wait for the site until then.
+  TSiteTicket Send(const TFormPairs &request, bool forPilot, TReplyStep then);
+  // After the crash message: withdraw the flight from the site, then reset.
+  void WithdrawCrashedFlight();
+  // Sends the flight report; CloseFlight follows when the site accepts it.
+  void FileReport(const TPirepValues &values);
   // The closing steps of a flight (withdraw, message, logbook, last destination, reset).
   void CloseFlight(bool filed);
+  void SetButton(TMainButton button, bool enabled);
+  // The wanted button states to the view, greyed out while Busy(); the waiting text with them.
+  void ApplyButtons();
+  // f, run only while this workflow exists (for results and steps that come later).
+  template <typename F> auto Guarded(F f) {
+    return [alive = std::weak_ptr<int>(Alive), f = std::move(f)](auto &&...args) mutable {
+      if (alive.lock()) f(std::forward<decltype(args)>(args)...);
+    };
+  }
+  // True when the settings file exists but cannot be read whole (it is left alone, and its
+  // saves fail); the pilot is told so the first time in a run, not at every refused save.
+  bool TellUnreadableSettingsOnce(const TSettingsFile &ini);
 
   IMainView &View;
   IPilotDialogs &Dialogs;
@@ -120,11 +172,20 @@ private:
   TSimulatorLinkFactory LinkFactory;
   TLivePosition &LivePosition;
   TLiveFeedServer &LiveFeed;
+  ISiteExchanges &Site;
   TWorkflowTuning Tuning;
   TStatusClient Status;
-  TRouteLogWriter RouteLogWriter;
+  TPilotNotices Notices;
+  TFlightMonitors Monitors;
   std::unique_ptr<TDialogAdapters> Adapters;
+  std::shared_ptr<int> Alive = std::make_shared<int>(0);
+  TButtonStates Wanted;
   bool Started = false;        // FormCreate went through
   bool ReportUnderWay = false; // a position report is being sent
+  TSiteTicket ReportTicket = 0; // ... and its ticket while the site has it
   bool ReportAccepted = false; // the current flight's report was accepted by the site
+  int SiteWaits = 0;           // requests of the pilot's sequences under way
+  bool ResetUnderWay = false;  // a reset waits for the polling thread
+  bool ShownWaiting = false;   // the waiting text is shown
+  bool UnreadableSettingsTold = false;
 };

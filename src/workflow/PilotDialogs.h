@@ -20,7 +20,7 @@ public:
   virtual bool ExecuteLogin(const QString &programFolder, QString &enteredPilotID,
                             TLoginReply &reply) = 0;
   // New-version notice; true when the pilot dismissed it.
-  virtual bool ShowNewVersionNotice() = 0;
+  virtual bool ShowNewVersionNotice(const QString &latestVersion) = 0;
   virtual void ShowUpdateRequiredNotice() = 0;
   // Timetable download with progress; true when the download completed.
   virtual bool DownloadSchedulesData(const QString &url, QByteArray &target) = 0;

@@ -82,7 +82,8 @@ bool TSiteProcess::Start(int port, QString &error) {
                 QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--timetable"),
                 SourcePath(QStringLiteral("data/schedules/orbilog_2012.csv")),
                 QStringLiteral("--versions"), QStringLiteral("0003000000000000"),
-                QStringLiteral("0003000000010002"), QStringLiteral("--port-file"), FPortFile},
+                QStringLiteral("0003000000010002"), QStringLiteral("--port-file"), FPortFile,
+                QStringLiteral("--api-open-on-loopback")},
                error);
   if (FPid < 0) return false;
   // The site writes its port to the port file once it is bound.
@@ -108,6 +109,7 @@ bool TSiteProcess::Start(int port, QString &error) {
 void TSiteProcess::Kill() {
   if (FPid <= 0) return;
   kill(FPid, SIGKILL);
+  kill(FPid, SIGCONT); // a stopped process dies only once it runs again
   WaitEnded(10000);
 }
 
@@ -115,6 +117,14 @@ void TSiteProcess::Stop() {
   if (FPid <= 0) return;
   kill(FPid, SIGTERM);
   if (!WaitEnded(10000)) Kill();
+}
+
+void TSiteProcess::Pause() {
+  if (FPid > 0) kill(FPid, SIGSTOP);
+}
+
+void TSiteProcess::Resume() {
+  if (FPid > 0) kill(FPid, SIGCONT);
 }
 
 bool TSiteProcess::Running() const {

@@ -6,9 +6,9 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <sys/types.h>
 #include <QString>
 #include <QStringList>
+#include <sys/types.h>
 
 // The scripted pilot and the program it flies (TScriptedPilot, TProgram, WriteIni, kPilotID).
 #include "ScriptedPilot.h"
@@ -32,6 +32,10 @@ public:
   void Kill();
   // Ends the process with SIGTERM and waits for it.
   void Stop();
+  // Stops the process where it stands (SIGSTOP): its port still accepts connections, nothing is
+  // answered. Resume (SIGCONT) lets it go on with what it was sent meanwhile.
+  void Pause();
+  void Resume();
   bool Running() const;
 
   int Port() const { return FPort; }

@@ -30,6 +30,7 @@
 #include "ui/SchedulesFrm.h"
 #include "ui/TimeShift.h"
 #include "web/Login.h"
+#include "workflow/FlightStart.h"
 #include "workflow/LiveDisplay.h"
 
 namespace {
@@ -90,8 +91,8 @@ TFlightData DemoFlightAtTheGate() {
   return data;
 }
 
-void MainWindowAtTheGate() {
-  TfrmMain form;
+// The "Selected flight" box with the demo flight.
+void ShowDemoFlight(TfrmMain &form) {
   form.SetCaption(QStringLiteral("ORBILOG (version 3.0.1.2)"));
   form.SetLabel(TMainLabel::Flight, QStringLiteral("1204"));
   form.SetLabel(TMainLabel::FromICAO, QStringLiteral("LKPR"));
@@ -99,6 +100,35 @@ void MainWindowAtTheGate() {
   form.SetLabel(TMainLabel::PlannedDepTime, TSchedules::TimeText(EncodeTime(10, 0, 0, 0)));
   form.SetLabel(TMainLabel::PlannedArrTime, TSchedules::TimeText(EncodeTime(11, 0, 0, 0)));
   form.SetLabel(TMainLabel::Aircraft, QStringLiteral("B737-800"));
+}
+
+// The demo flight selected, the aircraft cold and dark at the LKPR gate, ready to start.
+void MainWindowBeforeTheStart() {
+  TfrmMain form;
+  ShowDemoFlight(form);
+  TFlightData data;
+  data.Phase = fpPreFlight;
+  data.SimLocalTime = EncodeTime(9, 31, 0, 0);
+  data.SimZuluTime = EncodeTime(7, 31, 0, 0);
+  data.Latitude = 50.1062;
+  data.Longitude = 14.2745;
+  data.HeadingMag = 237;
+  data.HeadingTrue = 240;
+  data.Altitude = 1247;
+  for (const TLabelText &t : BuildLiveDisplay(data, false))
+    form.SetLabel(t.Label, t.Text);
+  form.SetButtonEnabled(TMainButton::Schedules, true);
+  form.SetButtonEnabled(TMainButton::StartFlight, true);
+  form.SetButtonEnabled(TMainButton::EndFlight, false);
+  form.SetEndFlightCaption(QStringLiteral("File flight report"));
+  form.show();
+  QApplication::processEvents();
+  Save(&form, QStringLiteral("main-window.png"));
+}
+
+void MainWindowAtTheGate() {
+  TfrmMain form;
+  ShowDemoFlight(form);
   for (const TLabelText &t : BuildLiveDisplay(DemoFlightAtTheGate(), true))
     form.SetLabel(t.Label, t.Text);
   form.SetLabel(TMainLabel::FlightTracking, QStringLiteral("Active"));
@@ -139,7 +169,8 @@ int main(int argc, char **argv) {
       });
 
   CaptureModal(QStringLiteral("new-version-notice.png"), {}, [] {
-    TfrmNagScreen::ShowNewVersionNotice(QStringLiteral("http://127.0.0.1:8012/"));
+    TfrmNagScreen::ShowNewVersionNotice(QStringLiteral("http://127.0.0.1:8012/"),
+                                        QStringLiteral("0003000000010003"));
   });
   CaptureModal(QStringLiteral("update-required-notice.png"), {}, [] {
     TfrmNagScreen::ShowUpdateRequiredNotice(QStringLiteral("http://127.0.0.1:8012/"));
@@ -175,8 +206,13 @@ int main(int argc, char **argv) {
   });
 
   CaptureModal(QStringLiteral("start-question.png"), {}, [&] {
-    messages.AskYesNo(QStringLiteral("You are too far from departure airport reference point.\r"
-                                     "Are you sure you are at departure airport ?"));
+    // The aircraft 12 km off the LKPR reference point.
+    TCurrentFlight flight;
+    store.FillCurrentFlight(1204, flight);
+    TFlightData data;
+    data.Latitude = flight.FromLat + 12.0 / 111.2;
+    data.Longitude = flight.FromLong;
+    messages.AskYesNo(TooFarFromDepartureQuestion(flight, data));
   });
 
   CaptureModal(QStringLiteral("time-shift.png"), {}, [] {
@@ -191,6 +227,7 @@ int main(int argc, char **argv) {
     TfrmOptions::Execute(options);
   });
 
+  MainWindowBeforeTheStart();
   MainWindowAtTheGate();
 
   CaptureModal(QStringLiteral("end-flight-question.png"), {},

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -66,13 +67,15 @@ struct TWorld {
 
   QString Ini() const { return ProgramFolder + QStringLiteral("orbilog.ini"); }
 
-  // The program with the route log collecting a point every second and written at the end.
-  std::unique_ptr<TProgram> MakeProgram(const QString &flightFile) {
+  // The program with the route log collecting a point every second and written at the end;
+  // httpTimeoutSeconds per network operation of the status requests.
+  std::unique_ptr<TProgram> MakeProgram(const QString &flightFile, long httpTimeoutSeconds = 10) {
     WriteIni(Ini(), QStringLiteral("GERouteLog"), QStringLiteral("AddPointInterval"),
              QStringLiteral("1"));
     WriteIni(Ini(), QStringLiteral("GERouteLog"), QStringLiteral("SaveLogInterval"),
              QStringLiteral("0"));
-    return std::make_unique<TProgram>(ProgramFolder, Site.BaseURL(), flightFile, kSpeed, KeyFolder);
+    return std::make_unique<TProgram>(ProgramFolder, Site.BaseURL(), flightFile, kSpeed, KeyFolder,
+                                      httpTimeoutSeconds);
   }
 };
 
@@ -93,6 +96,32 @@ QStringList FlyUntil(TProgram &program, const QString &until, int timeoutMs,
     if (phase == until) break;
   }
   return seen;
+}
+
+QStringList Actions(const QList<QJsonObject> &requests);
+
+// Waits until the window has been reset for a new flight ("Not yet selected").
+bool ResetForNewFlight(const TProgram &program, int timeoutMs = 30000) {
+  return TProgram::Until(
+      [&] { return program.Label(TMainLabel::Flight) == QStringLiteral("Not yet selected"); },
+      timeoutMs);
+}
+
+// Clicks a button and waits until the pilot has been told one more thing.
+bool ClickAndAwaitMessage(TProgram &program, const char *button, int timeoutMs = 30000) {
+  const qsizetype before = program.Pilot.Messages.size();
+  if (!program.Click(button)) return false;
+  return TProgram::Until([&] { return program.Pilot.Messages.size() > before; }, timeoutMs);
+}
+
+// Waits until the site's status requests end with the given actions; false after timeoutMs.
+bool SiteEndsWith(TSiteProcess &site, const QStringList &last, int timeoutMs = 15000) {
+  return TProgram::Until(
+      [&] {
+        const QStringList actions = Actions(site.StatusRequests());
+        return actions.size() >= last.size() && actions.mid(actions.size() - last.size()) == last;
+      },
+      timeoutMs);
 }
 
 // Logs in, selects flight 1204 and starts it at the gate.
@@ -328,9 +357,10 @@ TEST_F(WholeFlight, FromLoginToFiledReport) {
   EXPECT_EQ(p.Label(TMainLabel::INfuel), QStringLiteral("4470 kgs"));
   EXPECT_EQ(p.Label(TMainLabel::FlightTracking), QStringLiteral("Active"));
 
-  ASSERT_TRUE(p.Click("btnEndFlight"));
+  ASSERT_TRUE(ClickAndAwaitMessage(p, "btnEndFlight"));
   EXPECT_EQ(p.Pilot.Messages, QStringList{kReportSent});
   EXPECT_EQ(p.Pilot.FilePirepCount, 1);
+  ASSERT_TRUE(ResetForNewFlight(p));
   EXPECT_FALSE(p.Pilot.Log.join(QLatin1Char('\n')).contains(QStringLiteral("question:")));
   EXPECT_EQ(p.Label(TMainLabel::Flight), QStringLiteral("Not yet selected"));
   EXPECT_FALSE(p.Form.DataSendEnabled());
@@ -338,6 +368,7 @@ TEST_F(WholeFlight, FromLoginToFiledReport) {
   EXPECT_FALSE(p.ButtonEnabled(TMainButton::EndFlight));
 
   // At the site: withdraw, announce, the position reports, the report, withdraw.
+  ASSERT_TRUE(SiteEndsWith(World.Site, {QStringLiteral("pirep"), QStringLiteral("delete")}));
   const QList<QJsonObject> requests = World.Site.StatusRequests();
   const QStringList actions = Actions(requests);
   ASSERT_GE(actions.size(), 9) << actions.join(QLatin1Char(',')).toStdString();
@@ -399,6 +430,7 @@ TEST_F(WholeFlight, CrashDuringTheClimb) {
   EXPECT_FALSE(p.ButtonEnabled(TMainButton::StartFlight));
   EXPECT_FALSE(p.ButtonEnabled(TMainButton::EndFlight));
 
+  ASSERT_TRUE(SiteEndsWith(World.Site, {QStringLiteral("delete")}));
   const QStringList actions = Actions(World.Site.StatusRequests());
   ASSERT_GE(actions.size(), 4) << actions.join(QLatin1Char(',')).toStdString();
   EXPECT_EQ(actions.mid(0, 2), (QStringList{QStringLiteral("delete"), QStringLiteral("insert")}));
@@ -437,7 +469,7 @@ TEST_F(WholeFlight, SiteGoesAwayMidFlight) {
 
   // Filing without the site: the pilot is told, and the flight stays as it was.
   ASSERT_TRUE(TProgram::Until([&] { return p.ButtonEnabled(TMainButton::EndFlight); }, 5000));
-  ASSERT_TRUE(p.Click("btnEndFlight"));
+  ASSERT_TRUE(ClickAndAwaitMessage(p, "btnEndFlight"));
   EXPECT_EQ(FlightMessages(p), QStringList{kSendFailed});
   EXPECT_EQ(p.Label(TMainLabel::Flight), QStringLiteral("1204"));
   EXPECT_TRUE(p.ButtonEnabled(TMainButton::EndFlight));
@@ -450,11 +482,12 @@ TEST_F(WholeFlight, SiteGoesAwayMidFlight) {
   QString error;
   ASSERT_TRUE(World.Site.Start(port, error)) << error.toStdString();
   QTest::qWait(300); // the window keeps refreshing meanwhile
-  ASSERT_TRUE(p.Click("btnEndFlight"));
+  ASSERT_TRUE(ClickAndAwaitMessage(p, "btnEndFlight"));
   EXPECT_EQ(FlightMessages(p), (QStringList{kSendFailed, kReportSent}));
   EXPECT_EQ(p.Pilot.FilePirepCount, 2);
-  EXPECT_EQ(p.Label(TMainLabel::Flight), QStringLiteral("Not yet selected"));
+  EXPECT_TRUE(ResetForNewFlight(p));
 
+  ASSERT_TRUE(SiteEndsWith(World.Site, {QStringLiteral("pirep"), QStringLiteral("delete")}));
   const QList<QJsonObject> requests = World.Site.StatusRequests();
   const QStringList actions = Actions(requests);
   ASSERT_EQ(actions.size(), requestsBeforeKill + 2) << actions.join(QLatin1Char(',')).toStdString();
@@ -470,6 +503,117 @@ TEST_F(WholeFlight, SiteGoesAwayMidFlight) {
   const TSettingsFile ini(World.Ini());
   EXPECT_EQ(ini.ReadString(QStringLiteral("LastFiled"), QStringLiteral("LocatedAtICAO"), QString()),
             QStringLiteral("LOWW"));
+}
+
+// The site's process stops (SIGSTOP) in cruise with a position report on its way: the window
+// goes on refreshing, the report timer sends nothing more while that report is under way and the
+// pilot is told nothing; once the site runs again (SIGCONT) the report arrives, the next ones
+// follow, and the flight is filed.
+TEST_F(WholeFlight, SiteStoppedMidFlight) {
+  auto program = World.MakeProgram(SourcePath(QStringLiteral("data/flights/sample.flight")));
+  TProgram &p = *program;
+  ASSERT_NO_FATAL_FAILURE(LogInSelectAndStart(p));
+  int ticks = 0;
+  QObject::connect(p.RefreshTimer(), &QTimer::timeout, [&] { ++ticks; });
+  const auto changes = [&] {
+    return Actions(World.Site.StatusRequests()).count(QStringLiteral("change"));
+  };
+
+  FlyUntil(p, Phase(fpEnroute), 60000);
+  ASSERT_EQ(p.Label(TMainLabel::Phase), Phase(fpEnroute));
+  ASSERT_TRUE(TProgram::Until([&] { return p.Site.Pending() == 0; }, 15000));
+  const qsizetype changesBeforeStop = changes();
+
+  World.Site.Pause();
+  p.FireReportTimer(); // this report stays on its way while the site is stopped
+  const int ticksAtStop = ticks;
+  const QString timeAtStop = p.Label(TMainLabel::CurrentTime);
+  QElapsedTimer stopped;
+  stopped.start();
+  while (stopped.elapsed() < 3000) {
+    QTest::qWait(100);
+    p.FireReportTimer(); // finds the report under way: sends nothing
+  }
+  EXPECT_GE(ticks - ticksAtStop, 10) << "the refresh ticks stood still";
+  EXPECT_NE(p.Label(TMainLabel::CurrentTime), timeAtStop);
+  EXPECT_EQ(p.Site.Pending(), 1);
+  EXPECT_EQ(FlightMessages(p), QStringList());
+  EXPECT_EQ(p.Form.SiteWaitText(), QString()); // a position report keeps nobody waiting
+  EXPECT_TRUE(p.Form.DataSendEnabled());
+
+  World.Site.Resume();
+  ASSERT_TRUE(TProgram::Until([&] { return p.Site.Pending() == 0; }, 15000));
+  EXPECT_EQ(changes(), changesBeforeStop + 1);
+
+  const QStringList phases = FlyUntil(p, Phase(fpDeboarding), 120000);
+  ASSERT_EQ(phases.last(), Phase(fpDeboarding)) << phases.join(QLatin1Char(',')).toStdString();
+  ASSERT_TRUE(TProgram::Until([&] { return p.ButtonEnabled(TMainButton::EndFlight); }, 5000));
+  ASSERT_TRUE(ClickAndAwaitMessage(p, "btnEndFlight"));
+  EXPECT_EQ(FlightMessages(p), QStringList{kReportSent});
+  ASSERT_TRUE(ResetForNewFlight(p));
+  ASSERT_TRUE(SiteEndsWith(World.Site, {QStringLiteral("pirep"), QStringLiteral("delete")}));
+  EXPECT_GT(changes(), changesBeforeStop + 1); // the reports went on after the stop
+  const QList<QJsonObject> requests = World.Site.StatusRequests();
+  ExpectSampleReport(requests[requests.size() - 2].value(QStringLiteral("pairs")).toObject());
+  ASSERT_NO_FATAL_FAILURE(ExpectSampleFlightFiles(World.ProgramFolder));
+}
+
+// The site stops just after take-off with a report on its way, longer than the client's
+// time-out would let a blocked window wait: the crash is still reacted to at once. The
+// withdrawal then waits for the site, the window saying so with "Select flight" greyed out, and
+// reaches the site once it runs again.
+TEST_F(WholeFlight, CrashWhileTheSiteIsStopped) {
+  auto program = World.MakeProgram(SourcePath(QStringLiteral("tests/e2e/crash-climb.flight")), 60);
+  TProgram &p = *program;
+  ASSERT_NO_FATAL_FAILURE(LogInSelectAndStart(p));
+
+  FlyUntil(p, Phase(fpInitialClimb), 60000);
+  ASSERT_EQ(p.Label(TMainLabel::Phase), Phase(fpInitialClimb));
+  ASSERT_TRUE(TProgram::Until([&] { return p.Site.Pending() == 0; }, 15000));
+  ASSERT_EQ(FlightMessages(p), QStringList()) << "the crash came before the site was stopped";
+  World.Site.Pause();
+  p.FireReportTimer();
+
+  ASSERT_TRUE(TProgram::Until([&] { return !FlightMessages(p).isEmpty(); }, 20000))
+      << "no crash reaction while the site was stopped";
+  EXPECT_EQ(FlightMessages(p), QStringList{kCrash});
+  EXPECT_FALSE(p.Form.DataSendEnabled());
+  ASSERT_TRUE(ResetForNewFlight(p, 5000));
+  EXPECT_EQ(p.Form.SiteWaitText(), QStringLiteral("Waiting for the airline web site..."));
+  EXPECT_FALSE(p.ButtonEnabled(TMainButton::Schedules));
+
+  World.Site.Resume();
+  ASSERT_TRUE(SiteEndsWith(World.Site, {QStringLiteral("delete")}, 20000));
+  ASSERT_TRUE(TProgram::Until([&] { return p.Form.SiteWaitText().isEmpty(); }, 10000));
+  EXPECT_TRUE(p.ButtonEnabled(TMainButton::Schedules));
+  EXPECT_FALSE(p.ButtonEnabled(TMainButton::StartFlight));
+  const QStringList actions = Actions(World.Site.StatusRequests());
+  EXPECT_EQ(actions.count(QStringLiteral("delete")), 2)
+      << actions.join(QLatin1Char(',')).toStdString();
+  EXPECT_EQ(actions.count(QStringLiteral("pirep")), 0);
+  EXPECT_EQ(FlightMessages(p), QStringList{kCrash});
+}
+
+// Closing the window in cruise while the stopped site holds a report: the close question comes
+// at once, and closing with the withdrawal takes a few seconds at most.
+TEST_F(WholeFlight, ClosingWhileTheSiteIsStopped) {
+  auto program = World.MakeProgram(SourcePath(QStringLiteral("data/flights/sample.flight")), 60);
+  TProgram &p = *program;
+  ASSERT_NO_FATAL_FAILURE(LogInSelectAndStart(p));
+  FlyUntil(p, Phase(fpEnroute), 60000);
+  ASSERT_TRUE(TProgram::Until([&] { return p.Site.Pending() == 0; }, 15000));
+  World.Site.Pause();
+  p.FireReportTimer();
+  QTest::qWait(200);
+
+  QElapsedTimer closing;
+  closing.start();
+  EXPECT_TRUE(p.Form.close());
+  EXPECT_TRUE(p.Pilot.Log.contains(QStringLiteral(
+      "question: Flight tracking is currently active. Do you really want to close ORBILOG ?")));
+  program.reset(); // the destroy step: the withdrawal, and the site's exchanges given up
+  EXPECT_LT(closing.elapsed(), 10000) << "closing waited for the stopped site";
+  World.Site.Resume();
 }
 
 } // namespace

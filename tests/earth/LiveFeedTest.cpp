@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "RawHttp.h"
 #include "earth/LiveFeed.h"
 
 namespace {
@@ -120,6 +121,58 @@ TEST_F(LiveFeedServerTest, AnyPathAndAnyMethodGetsThePlacemark) {
   EXPECT_EQ(head->status, 200);
   EXPECT_EQ(head->get_header_value("Content-Type"), kLiveFeedContentType);
   EXPECT_TRUE(head->body.empty());
+}
+
+// Whatever the request says, the whole document with 200: bodiless POST/PUT/PATCH (no waiting
+// for a body that never comes), methods the feed has never heard of, a Range, a Connection
+// header, HTTP/1.0 without Host.
+TEST_F(LiveFeedServerTest, EveryRequestGetsTheWholeDocument) {
+  StartOnFreePort();
+  Position.Publish(245, 14.26, 50.1);
+  const std::string expected = Document("245", "14.26,50.1").toStdString();
+  const int port = Server.Port();
+  const std::string requests[] = {
+      RawRequest("POST", "/", port, {}, {}, false),
+      RawRequest("PUT", "/x", port, {}, {}, false),
+      RawRequest("PATCH", "/x", port, {}, {}, false),
+      RawRequest("POST", "/", port, "a=1"),
+      RawRequest("TRACE", "/", port),
+      RawRequest("PROPFIND", "/", port, {}, "Depth: 1\r\n"),
+      RawRequest("FLY", "/anything", port),
+      RawRequest("GET", "/", port, {}, "Range: bytes=0-9\r\n"),
+      RawRequest("GET", "/", port, {}, "Range: bytes=100000-\r\n"),
+      "GET /old HTTP/1.0\r\n\r\n",
+  };
+  for (const std::string &request : requests) {
+    const TRawReply reply = Exchange("", port, request, 3000);
+    const std::string first = request.substr(0, request.find('\r'));
+    ASSERT_TRUE(reply.Complete) << first;
+    EXPECT_EQ(reply.Status, 200) << first;
+    EXPECT_NE(reply.Head.find(std::string("Content-Type: ") + kLiveFeedContentType),
+              std::string::npos)
+        << first << "\n" << reply.Head;
+    EXPECT_EQ(reply.Body, expected) << first;
+  }
+}
+
+// Dual stack: the feed answers on IPv6 loopback too, where the machine has IPv6.
+TEST_F(LiveFeedServerTest, AnswersOnIPv6Loopback) {
+  StartOnFreePort();
+  const int fd = socket(AF_INET6, SOCK_STREAM, 0);
+  sockaddr_in6 to{};
+  to.sin6_family = AF_INET6;
+  to.sin6_port = htons(Server.Port());
+  to.sin6_addr = in6addr_loopback;
+  const bool connected = fd >= 0 && connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof(to)) == 0;
+  if (!connected) {
+    if (fd >= 0) close(fd);
+    GTEST_SKIP() << "no IPv6 loopback on this machine";
+  }
+  ASSERT_TRUE(SendAll(fd, "GET / HTTP/1.0\r\n\r\n"));
+  const TRawReply reply = ReadReply(fd, 3000);
+  close(fd);
+  EXPECT_EQ(reply.Status, 200);
+  EXPECT_EQ(reply.Body, Document("0", "0,0").toStdString());
 }
 
 TEST_F(LiveFeedServerTest, EveryAnswerIsBuiltAfresh) {

@@ -89,7 +89,12 @@ TEST(FileFaults, StoreFileThatCannotBeReadOrWritten) {
     TSchedules updated(path);
     EXPECT_FALSE(UpdateSchedules(updated, Md5Upper(timetable), QStringLiteral("http://127.0.0.1:1/"),
                                  dialogs, download));
-    EXPECT_TRUE(dialogs.Showed(QStringLiteral("msg: Error saving flight schedules data!")));
+    // The file and the reason follow on a line of their own.
+    EXPECT_TRUE(dialogs.Showed(QStringLiteral("msg: Error saving flight schedules data!\r") +
+                               QFileInfo(path).absoluteFilePath() + QStringLiteral(": ") +
+                               updated.LastError().mid(path.size() + 2)))
+        << updated.LastError().toStdString();
+    EXPECT_TRUE(updated.LastError().startsWith(path + QStringLiteral(": cannot ")));
   }
 }
 
@@ -100,7 +105,9 @@ TEST(FileFaults, StartUpWithAStoreThatCannotBeSavedEndsWithAMessage) {
   h.Make();
   EXPECT_FALSE(h.Workflow->FormCreate());
   EXPECT_TRUE(h.View.Terminated);
-  EXPECT_TRUE(h.Dialogs.Showed(QStringLiteral("msg: Error saving flight schedules data!")));
+  EXPECT_TRUE(h.Dialogs.Showed(QStringLiteral("msg: Error saving flight schedules data!\r") +
+                               h.Tuning.ScheduleStoreFileName +
+                               QStringLiteral(": cannot create: No such file or directory")));
 }
 
 // A folder where the store belongs is moved aside like a damaged store, with what it holds, and

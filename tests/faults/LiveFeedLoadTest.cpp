@@ -3,9 +3,12 @@
 // whole placemark of one published position (never a mix of two), and stopping the server in the
 // middle of the load must end cleanly with the port closed afterwards.
 //
-// The server library listens with a backlog of 5, so under this load the kernel resets the odd
-// connection before the server accepts it; a client then connects again (Google Earth simply
-// reloads its link). The number of such retries is bounded and reported.
+// Idle and trickling clients (connected, sending nothing or a byte now and then) must neither
+// delay the answers to Google Earth nor keep the feed from stopping at once.
+//
+// Under this load the kernel may reset the odd connection before the server accepts it; a client
+// then connects again (Google Earth simply reloads its link). The number of such retries is
+// bounded and reported.
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -19,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "RawHttp.h"
 #include "earth/LiveFeed.h"
 
 namespace {
@@ -159,6 +163,49 @@ TEST_F(LiveFeedLoad, StopDuringTheLoadEndsCleanly) {
   httplib::Client late("127.0.0.1", port);
   late.set_connection_timeout(2);
   EXPECT_FALSE(late.Get("/")) << "the port must be closed after Stop";
+}
+
+// Connections that hold a place without asking anything: 40 from the pilot's own address (more
+// than a thread pool would have) and 150 idle plus 14 trickling from other addresses. The feed
+// keeps answering at once, and Stop returns at once and closes them all.
+TEST_F(LiveFeedLoad, IdleAndTricklingClientsNeitherStarveNorHoldTheFeed) {
+  THeldConnections own(port, 40, 0, 40, 0); // 127.0.0.1
+  THeldConnections others(port, 150, 14, 25, 5);
+  ASSERT_EQ(own.Idle(), 40);
+  ASSERT_EQ(others.Idle() + others.Trickling(), 164);
+  const std::string expected = BuildPlacemarkDocument(PositionOf(0)).toStdString();
+  for (int round = 0; round < 20; ++round) {
+    others.Trickle();
+    const TRawReply reply = Exchange("127.0.0.1", port, RawRequest("GET", "/", port), 2000);
+    ASSERT_TRUE(reply.Complete) << "round " << round;
+    EXPECT_EQ(reply.Status, 200);
+    EXPECT_EQ(reply.Body, expected);
+  }
+  EXPECT_EQ(own.ClosedByServer() + others.ClosedByServer(), 0)
+      << "held connections are kept until their idle time-out";
+
+  // A bound far above what stopping takes (it joins one thread); before, it waited for every
+  // held connection's own time-out, seconds each.
+  const auto before = std::chrono::steady_clock::now();
+  server.Stop();
+  const auto took = std::chrono::steady_clock::now() - before;
+  EXPECT_LT(took, std::chrono::seconds(1));
+  EXPECT_FALSE(server.IsRunning());
+  EXPECT_EQ(own.ClosedByServer() + others.ClosedByServer(), 204)
+      << "Stop closes every held connection";
+  EXPECT_EQ(ConnectFrom("127.0.0.1", port, 1000) < 0, true) << "the port is closed";
+}
+
+// One address cannot take every place: past its share its connections are closed at once, and
+// the pilot's Google Earth on another address is still served.
+TEST_F(LiveFeedLoad, OneAddressCannotTakeEveryConnection) {
+  const unsigned share = TLiveFeedServer::Limits().MaxPerAddress;
+  THeldConnections greedy(port, static_cast<int>(share) + 20, 0, 1000, 9); // all from 127.0.9.1
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_GE(greedy.ClosedByServer(), 20);
+  const TRawReply reply = Exchange("127.0.0.1", port, RawRequest("GET", "/", port), 2000);
+  EXPECT_TRUE(reply.Complete);
+  EXPECT_EQ(reply.Status, 200);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "simlink/FSOffsets.h"
 #include "simlink/RecordedFlight.h"
 #include "web/Login.h"
+#include "SiteForm.h"
 
 namespace {
 
@@ -62,6 +63,15 @@ const std::map<QString, TFeed> &Feeds() {
          options.FileName = WriteScratch(folder, QStringLiteral("orbilog.ini"), input);
          options.Load();
          if (options.AddPointInterval < 1 || options.AddPointInterval > 60) return "interval out of range";
+         return {};
+       }},
+      {QStringLiteral("site_form"),
+       [](const QByteArray &input, const QString &) -> std::string {
+         TSitePairs pairs;
+         std::string error;
+         if (!DecodeFormBody(input.toStdString(), pairs, error) && error.empty())
+           return "refused without a reason";
+         if (BoundedPairsJson(pairs).size() > kLoggedEntryBytes) return "log entry beyond its bound";
          return {};
        }},
       {QStringLiteral("recorded_flight"),

@@ -28,7 +28,9 @@ TEST(SiteFaults, LoginShowsTheMessageOfEachFailureThenSucceeds) {
     EXPECT_FALSE(login.SendLogin(QStringLiteral("KVR0001"), QStringLiteral("demo"), reply));
     // An HTML error page or garbage is not a login reply; everything else is a failed exchange.
     const QString expected = c.Completes ? kInvalidReply : kConnectionError;
-    EXPECT_EQ(messages.Messages(), std::vector<QString>{expected});
+    const std::vector<QString> shown = messages.Messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].section(QLatin1Char('\r'), 0, 0), expected); // a failed exchange adds where
     EXPECT_EQ(reply.PilotHours, -1.0);
   }
   site.SetFault(TSiteFault::None);

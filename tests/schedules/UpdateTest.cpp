@@ -8,6 +8,7 @@
 #include "TestDocuments.h"
 #include "HttpDownload.h"
 #include "LoopbackServer.h"
+#include "QStringPrinter.h"
 #include "RecordingPilot.h"
 #include "schedules/ScheduleUpdate.h"
 #include "schedules/Schedules.h"
@@ -17,6 +18,11 @@ namespace {
 const QString kUpdateMessage = QStringLiteral(
     "A new update for the flight schedules is available! Click OK and it will be downloaded and "
     "installed automatically.");
+const QString kConversion =
+    QStringLiteral("Conversion error!Downloaded flight schedules data are invalid!");
+const QString kFlyWithStored =
+    QStringLiteral("Do you want to fly with the timetable stored on this computer?\r"
+                   "It does not hold the airline's latest changes.");
 
 class ScheduleUpdate : public testing::Test {
 protected:
@@ -96,20 +102,30 @@ TEST_F(ScheduleUpdate, FailuresLeaveTheStoreFileUntouched) {
 
   // Each case publishes a new timetable (digest) that the stored file does not hold.
   const QByteArray newer = good + FlightLine(4242, "A", "AAAA", "B", "BBBB").toLatin1() + '\n';
-  const QString conversion = QStringLiteral("Conversion error!Downloaded flight schedules data are invalid!");
+  const auto conversion = [](const char *detail) {
+    return kConversion + QLatin1Char('\r') + QLatin1String(detail);
+  };
   const QByteArray shortLine = Document({QStringLiteral("1\tonly two")});
   const QByteArray badNumber = Document({FlightLine(1, "A", "AAAA", "B", "BBBB").replace(0, 1, "X1")});
   const QByteArray noBlankFirst = good.mid(1);
   const QByteArray noSections = QByteArray("\n") + kFlightHeader + "\n";
-  struct Case { const char *name; int status; QByteArray body; QString digest; QString message; };
+  struct Case { const char *name; int status; QByteArray body; QString digest; QStringList messages; };
+  // A document that does not convert names the place; the valid store file here then brings the
+  // question, answered No.
   const Case cases[] = {
-      {"http error", 404, newer, Md5Upper(newer), QStringLiteral("HTTP/1.0 404")},
+      {"http error", 404, newer, Md5Upper(newer), {QStringLiteral("HTTP/1.0 404")}},
       {"cut short", 200, newer.left(newer.size() / 2), Md5Upper(newer),
-       QStringLiteral("Downloaded flight schedules data are invalid!")},
-      {"short line", 200, shortLine, Md5Upper(shortLine), conversion},
-      {"bad flight number", 200, badNumber, Md5Upper(badNumber), conversion},
-      {"no blank first line", 200, noBlankFirst, Md5Upper(noBlankFirst), conversion},
-      {"missing sections", 200, noSections, Md5Upper(noSections), conversion},
+       {QStringLiteral("Downloaded flight schedules data are invalid!")}},
+      {"short line", 200, shortLine, Md5Upper(shortLine),
+       {conversion("line 3: 2 values, but the header of the flights section (line 2) names 16 columns"), kFlyWithStored}},
+      {"bad flight number", 200, badNumber, Md5Upper(badNumber),
+       {conversion("line 3, column 1 (\"flight_id\"): \"X1\" is not an integer"), kFlyWithStored}},
+      {"no blank first line", 200, noBlankFirst, Md5Upper(noBlankFirst),
+       {conversion("line 1: text before the first blank line (the document must open with a "
+                   "blank line)"),
+        kFlyWithStored}},
+      {"missing sections", 200, noSections, Md5Upper(noSections),
+       {conversion("the categories section is missing (no header line)"), kFlyWithStored}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -117,7 +133,8 @@ TEST_F(ScheduleUpdate, FailuresLeaveTheStoreFileUntouched) {
     m_body = c.body;
     m_pilot.Shown.clear();
     EXPECT_FALSE(Update(c.digest));
-    EXPECT_EQ(m_pilot.Shown, (QStringList{kUpdateMessage, c.message}));
+    EXPECT_EQ(m_pilot.Shown, QStringList{kUpdateMessage} + c.messages)
+        << m_pilot.Shown.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(StoreBytes(), before);
     EXPECT_EQ(m_flightsInMemory, 0); // a fresh store keeps its empty tables
   }
@@ -133,4 +150,46 @@ TEST_F(ScheduleUpdate, NoServer) {
   EXPECT_FALSE(m_pilot.Shown[1].isEmpty());
   EXPECT_FALSE(QFile::exists(StorePath()));
   EXPECT_EQ(download.Urls, QStringList{base + QStringLiteral("schedules/orbilog_2012.csv")});
+}
+
+// A published timetable that does not convert: with a store file that loads, the pilot may fly
+// with it (Yes) or end as before (No); without one, nothing is asked.
+TEST_F(ScheduleUpdate, BadPublishedTimetableOffersTheStoredOne) {
+  ASSERT_TRUE(Update(Md5Upper(m_body)));
+  const QByteArray before = StoreBytes();
+  const int storedFlights = m_flightsInMemory;
+  const QByteArray bad =
+      Document({FlightLine(7, "A", "AAAA", "B", "BBBB", "08:00", "09:00", "A320", "C1", "4x.5")});
+  m_body = bad;
+  const QString detail =
+      kConversion + QStringLiteral("\rline 3, column 6 (\"from_lat\"): \"4x.5\" is not a number");
+
+  for (const bool yes : {true, false}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    m_pilot.Shown.clear();
+    m_pilot.Answer = yes;
+    EXPECT_EQ(Update(Md5Upper(bad)), yes);
+    EXPECT_EQ(m_pilot.Shown, (QStringList{kUpdateMessage, detail, kFlyWithStored}));
+    EXPECT_EQ(StoreBytes(), before) << "the stored timetable is flown as it is";
+    TSchedules store(StorePath());
+    ASSERT_TRUE(store.LoadIfPresent());
+    EXPECT_EQ(store.Flights.RowCount(), storedFlights);
+  }
+
+  // A store that does not load (damaged), or none at all: the detail, and no question.
+  QByteArray damaged = before;
+  damaged.chop(5);
+  for (const QByteArray &file : {damaged, QByteArray()}) {
+    SCOPED_TRACE(file.isEmpty() ? "no store" : "damaged store");
+    QFile::remove(StorePath());
+    if (!file.isEmpty()) {
+      QFile out(StorePath());
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+      out.write(file);
+    }
+    m_pilot.Shown.clear();
+    m_pilot.Answer = true;
+    EXPECT_FALSE(Update(Md5Upper(bad)));
+    EXPECT_EQ(m_pilot.Shown, (QStringList{kUpdateMessage, detail}));
+  }
 }

@@ -37,6 +37,7 @@ TEST(Options, DefaultsWithoutAFile) {
   EXPECT_EQ(o.PauseAtTODDistance, 150);
   EXPECT_EQ(o.DisableIfShorterThan, 150);
   EXPECT_TRUE(o.PauseAtTODPlaySound);
+  EXPECT_FALSE(o.KeepOnTop);
   EXPECT_FALSE(QFile::exists(o.FileName)) << "loading must not create the file";
 }
 
@@ -96,6 +97,7 @@ TEST(Options, NewFileHasSectionsAndKeysInOrder) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QByteArray expected =
       "[MainOptions]\nEndFlightMode=0\nDisableLogBook=0\nCurrentPositionForGE_OnStartup=0\n"
+      "KeepOnTop=0\n"
       "[StageChangeFSMessage]\nOut=1\nOff=1\nOn=1\nIn=1\n"
       "[GERouteLog]\nEnabled=1\nAddPointInterval=5\nSaveLogInterval=1\n"
       "[PauseAtTOD]\nDefaultEnabled=0\nDistance=150\nDisableIfShorterThan=150\nPlaySound=1\n";
@@ -116,6 +118,7 @@ TEST(Options, SaveKeepsOtherKeysAndRoundTrips) {
   o.AddPointInterval = 17;
   o.DisableIfShorterThan = 0;
   o.StageMessageOn = false;
+  o.KeepOnTop = true;
   ASSERT_TRUE(o.Save());
 
   QFile f(path);
@@ -131,6 +134,9 @@ TEST(Options, SaveKeepsOtherKeysAndRoundTrips) {
   EXPECT_EQ(back.DisableIfShorterThan, 0);
   EXPECT_FALSE(back.StageMessageOn);
   EXPECT_FALSE(back.GERouteLogEnabled);
+  EXPECT_TRUE(back.KeepOnTop);
+  EXPECT_TRUE(text.contains("[MainOptions]\nEndFlightMode=2\nDisableLogBook=0\n"
+                            "CurrentPositionForGE_OnStartup=0\nKeepOnTop=1\n"));
 }
 
 TEST(Options, AssignCopiesEverythingButTheFileName) {

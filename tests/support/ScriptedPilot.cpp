@@ -42,8 +42,8 @@ public:
 
 } // namespace
 
-TScriptedPilot::TScriptedPilot(QString baseUrl, QString keyFolder)
-    : FBaseURL(std::move(baseUrl)), FKeyFolder(std::move(keyFolder)) {}
+TScriptedPilot::TScriptedPilot(QString baseUrl, QString keyFolder, ISiteExchanges &site)
+    : FBaseURL(std::move(baseUrl)), FKeyFolder(std::move(keyFolder)), FSite(site) {}
 
 void TScriptedPilot::Record(const QString &entry) {
   Log << entry;
@@ -68,11 +68,11 @@ bool TScriptedPilot::ExecuteLogin(const QString &programFolder, QString &entered
                                                         : FKeyFolder);
   const TPilotLogin login(FBaseURL, programFolder + QStringLiteral("orbilog.ini"), *this,
                           protection, HttpTimeoutSeconds);
-  return RunLogin(view, login, *this, enteredPilotID, reply);
+  return RunLogin(view, login, FSite, *this, enteredPilotID, reply);
 }
 
-bool TScriptedPilot::ShowNewVersionNotice() {
-  Record(QStringLiteral("dialog: new version notice"));
+bool TScriptedPilot::ShowNewVersionNotice(const QString &latestVersion) {
+  Record(QStringLiteral("dialog: new version notice ") + latestVersion);
   return true;
 }
 
@@ -144,18 +144,20 @@ QString TProgram::WriteRecordedFlight(const QString &programFolder, const QStrin
 }
 
 TProgram::TProgram(const QString &programFolder, const QString &baseUrl, const QString &flightFile,
-                   double speed, const QString &keyFolder)
-    : TProgram(WriteRecordedFlight(programFolder, baseUrl, flightFile, speed), keyFolder) {}
+                   double speed, const QString &keyFolder, long httpTimeoutSeconds)
+    : TProgram(WriteRecordedFlight(programFolder, baseUrl, flightFile, speed), keyFolder,
+               httpTimeoutSeconds) {}
 
-TProgram::TProgram(const QString &programFolder, const QString &keyFolder)
-    : Link(LoadLink(programFolder)), Pilot(Link.BaseURL, keyFolder), LiveFeed(LivePosition) {
+TProgram::TProgram(const QString &programFolder, const QString &keyFolder, long httpTimeoutSeconds)
+    : Link(LoadLink(programFolder)), Pilot(Link.BaseURL, keyFolder, Site), LiveFeed(LivePosition) {
+  Pilot.HttpTimeoutSeconds = httpTimeoutSeconds;
   TWorkflowTuning tuning;
   tuning.LiveFeedPort = 0;
   tuning.HttpTimeoutSeconds = Pilot.HttpTimeoutSeconds;
   // The program's own simulator-link factory and window-to-workflow events.
   Workflow = std::make_unique<TMainWorkflow>(Form, Pilot, Clock, programFolder, Link,
                                              MakeSimulatorLinkFactory(Link, programFolder),
-                                             LivePosition, LiveFeed, tuning);
+                                             LivePosition, LiveFeed, Site, tuning);
   Events = std::make_unique<TMainWorkflowEvents>(*Workflow);
   Form.SetEvents(Events.get());
 }
@@ -183,6 +185,10 @@ bool TProgram::Click(const char *buttonName) {
 void TProgram::FireReportTimer() {
   QTimer *timer = Form.findChild<QTimer *>(QStringLiteral("tmrDataSend"));
   if (timer && timer->isActive()) QMetaObject::invokeMethod(timer, "timeout");
+}
+
+QTimer *TProgram::RefreshTimer() const {
+  return Form.findChild<QTimer *>(QStringLiteral("tmrRefresh"));
 }
 
 bool TProgram::Until(const std::function<bool()> &condition, int timeoutMs) {

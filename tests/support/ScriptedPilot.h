@@ -2,12 +2,13 @@
 // The real program with a scripted pilot, shared by the whole-flight tests and orbilog-unattended.
 // TScriptedPilot answers every dialog (running the real login and download code against the site)
 // and records what the program showed; TProgram wires the program as the program entry does: the
-// real main window, the real workflow, the real polling thread from the folder's settings file.
+// real site worker, main window, workflow and polling thread from the folder's settings file.
 // Owned by one test or by orbilog-unattended; everything here lives on the UI thread, only the
-// polling thread runs beside it.
+// polling thread and the site worker run beside it.
 
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "earth/LiveFeed.h"
 #include "settings/LinkSettings.h"
 #include "ui/Main.h"
+#include "web/SiteWorker.h"
 #include "workflow/Clock.h"
 #include "workflow/MainWorkflow.h"
 #include "workflow/PilotDialogs.h"
@@ -28,8 +30,9 @@ inline const QString kPassword = QStringLiteral("demo");
 // happens; messages also go to Messages.
 class TScriptedPilot : public IPilotDialogs {
 public:
-  // keyFolder: where the saved password's key lives (empty: the user's own, as the program does).
-  TScriptedPilot(QString baseUrl, QString keyFolder);
+  // keyFolder: where the saved password's key lives (empty: the user's own, as the program does);
+  // site carries the login request, as the program's login dialog hands it over.
+  TScriptedPilot(QString baseUrl, QString keyFolder, ISiteExchanges &site);
 
   QStringList Log;
   QStringList Messages;
@@ -48,7 +51,7 @@ public:
   // Types PilotID and Password once and presses OK; shown again (the login failed) it cancels.
   bool ExecuteLogin(const QString &programFolder, QString &enteredPilotID,
                     TLoginReply &reply) override;
-  bool ShowNewVersionNotice() override; // dismisses it
+  bool ShowNewVersionNotice(const QString &latestVersion) override; // dismisses it
   void ShowUpdateRequiredNotice() override;
   bool DownloadSchedulesData(const QString &url, QByteArray &target) override;
   bool SelectFlight(TSchedules &store, TCurrentFlight &flight,
@@ -67,20 +70,23 @@ private:
 
   QString FBaseURL;
   QString FKeyFolder;
+  ISiteExchanges &FSite;
 };
 
 // The program as the program entry builds it, with the scripted pilot instead of the Qt dialogs.
 class TProgram {
 public:
   // programFolder (ending in "/") holds the settings file; its "Website" and "Simulator" keys say
-  // where the site and the simulator are, as an installer wrote them.
-  TProgram(const QString &programFolder, const QString &keyFolder);
+  // where the site and the simulator are, as an installer wrote them. httpTimeoutSeconds per
+  // network operation of the site's exchanges.
+  TProgram(const QString &programFolder, const QString &keyFolder, long httpTimeoutSeconds = 10);
   // Writes the site's address and a recorded flight played at speed into the folder's settings
   // file first.
   TProgram(const QString &programFolder, const QString &baseUrl, const QString &flightFile,
-           double speed, const QString &keyFolder);
+           double speed, const QString &keyFolder, long httpTimeoutSeconds = 10);
   ~TProgram();
 
+  TSiteWorker Site; // every exchange with the web site, off the UI thread
   TLinkSettings Link;
   TfrmMain Form;
   TScriptedPilot Pilot;
@@ -95,6 +101,8 @@ public:
   bool Click(const char *buttonName);
   // One tick of the 30 s report timer, fired through the window's own timer signal.
   void FireReportTimer();
+  // The window's refresh timer, to count its ticks.
+  QTimer *RefreshTimer() const;
   QString Label(TMainLabel label) const { return Form.Label(label); }
   bool ButtonEnabled(TMainButton button) const { return Form.ButtonEnabled(button); }
   // Processes events until condition holds or timeoutMs passes.

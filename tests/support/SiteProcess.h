@@ -33,7 +33,9 @@ public:
                                          p[0], p[1], p[2]}) == 0;
     QStringList args = {QStringLiteral("--db"),        db,
                         QStringLiteral("--port"),      QStringLiteral("0"),
-                        QStringLiteral("--timetable"), TimetablePath()};
+                        QStringLiteral("--timetable"), TimetablePath(),
+                        // /api/* (the request log, the stored state) for this test on loopback
+                        QStringLiteral("--api-open-on-loopback")};
     args << serveArgs;
     process.setProgram(Program());
     process.setArguments(args);

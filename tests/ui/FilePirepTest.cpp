@@ -17,7 +17,8 @@ private slots:
     bool centred = false;
     WhenModal([&](QDialog *d) {
       seen << d->windowTitle() << ChildText<QCheckBox>(d, "chbVATSIM") << ChildText(d, "lblComment")
-           << ChildText<QLineEdit>(d, "edComment") << ChildText<QPushButton>(d, "btnSendPIREP");
+           << ChildText<QLineEdit>(d, "edComment") << ChildText<QPushButton>(d, "btnSendPIREP")
+           << ChildText<QPushButton>(d, "btnCancel");
       ticked = d->findChild<QCheckBox *>(QStringLiteral("chbVATSIM"))->isChecked();
       const QRect screen = d->screen()->availableGeometry();
       centred = (d->frameGeometry().center() - screen.center()).manhattanLength() <= 2;
@@ -27,8 +28,11 @@ private slots:
     QString comment = QStringLiteral("kept");
     QVERIFY(!TfrmFilePirep::Execute(vatsim, comment));
     const QStringList expected{QStringLiteral("File flight report"),
-                               QStringLiteral("VATSIM flight"), QStringLiteral("Comment"),
-                               QString(), QStringLiteral("Send flight report")};
+                               QStringLiteral("VATSIM flight"),
+                               QStringLiteral("Comment"),
+                               QString(),
+                               QStringLiteral("Send flight report"),
+                               QStringLiteral("Cancel")};
     QCOMPARE(seen, expected);
     QVERIFY(!ticked);
     QVERIFY(centred);
@@ -56,6 +60,39 @@ private slots:
     QVERIFY(TfrmFilePirep::Execute(vatsim, comment));
     QCOMPARE(vatsim, tick);
     QCOMPARE(comment, typed);
+  }
+
+  // The pilot opens the dialog and just types: the text lands in the comment (a space does not
+  // tick "VATSIM flight"), and Enter sends.
+  void typingGoesToTheCommentAndEnterSends() {
+    QString focused;
+    WhenModal([&](QDialog *d) {
+      QWidget *focus = QApplication::focusWidget();
+      focused = focus ? focus->objectName() : QStringLiteral("<none>");
+      if (!focus) return;
+      QTest::keyClicks(focus, QStringLiteral("Calm and smooth flight"));
+      QTest::keyClick(focus, Qt::Key_Return);
+      Q_UNUSED(d);
+    });
+    bool vatsim = true;
+    QString comment;
+    QVERIFY(TfrmFilePirep::Execute(vatsim, comment));
+    QCOMPARE(focused, QStringLiteral("edComment"));
+    QCOMPARE(comment, QStringLiteral("Calm and smooth flight"));
+    QVERIFY(!vatsim);
+  }
+
+  void cancelButtonCancels() {
+    const auto shown = WhenModal([](QDialog *d) {
+      QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("edComment")), QStringLiteral("x"));
+      ClickButton(d, "btnCancel");
+    });
+    bool vatsim = true;
+    QString comment = QStringLiteral("kept");
+    QVERIFY(!TfrmFilePirep::Execute(vatsim, comment));
+    QVERIFY2(*shown, "the dialog was never shown");
+    QVERIFY(vatsim);
+    QCOMPARE(comment, QStringLiteral("kept"));
   }
 
   void escapeCancels() {

@@ -136,9 +136,13 @@ private slots:
     TLoginReply reply;
     QVERIFY(!TfrmLogin::Execute(Folder(), id, reply, QStringLiteral("http://127.0.0.1:1/"),
                                 messages, Protection()));
-    QCOMPARE(messages.Shown,
-             QStringList{QStringLiteral(
-                 "Error connecting server! Check your connection to internet and try again!")});
+    QCOMPARE(messages.Shown.size(), 1);
+    QCOMPARE(messages.Shown[0].section(QLatin1Char('\r'), 0, 0),
+             QStringLiteral(
+                 "Error connecting server! Check your connection to internet and try again!"));
+    QVERIFY2(messages.Shown[0].contains(QStringLiteral("\rAddress tried: "
+                                                       "http://127.0.0.1:1/acars_pwd_2012.php")),
+             qPrintable(messages.Shown[0]));
   }
 
 private:

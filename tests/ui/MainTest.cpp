@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -16,6 +17,7 @@
 #include "settings/LinkSettings.h"
 #include "ui/Main.h"
 #include "ui/QtPilotDialogs.h"
+#include "web/SiteExchanges.h"
 #include "workflow/Clock.h"
 #include "workflow/MainWorkflow.h"
 
@@ -64,7 +66,7 @@ public:
   }
   bool InputCode(QString &) override { Log << QStringLiteral("InputCode"); return false; }
   bool ExecuteLogin(const QString &, QString &, TLoginReply &) override { return Unexpected(); }
-  bool ShowNewVersionNotice() override { return Unexpected(); }
+  bool ShowNewVersionNotice(const QString &) override { return Unexpected(); }
   void ShowUpdateRequiredNotice() override { Unexpected(); }
   bool DownloadSchedulesData(const QString &, QByteArray &) override { return Unexpected(); }
   bool SelectFlight(TSchedules &, TCurrentFlight &, const QString &) override {
@@ -88,8 +90,9 @@ struct TWiredWindow {
   TSystemClock Clock;
   TLivePosition Position;
   TLiveFeedServer Feed{Position};
-  TMainWorkflow Workflow{Form, Pilot, Clock, QDir::tempPath(), TLinkSettings(), nullptr,
-                         Position, Feed};
+  TImmediateSiteExchanges Site;
+  TMainWorkflow Workflow{Form,     Pilot, Clock, QDir::tempPath(), TLinkSettings(), nullptr,
+                         Position, Feed,  Site};
   TMainWorkflowEvents Events{Workflow};
 
   TWiredWindow() { Form.SetEvents(&Events); }
@@ -289,6 +292,19 @@ void MainTest::buttonsCheckBoxesAndTimersRoundTrip() {
     QVERIFY(!button->isEnabled());
     view.SetButtonEnabled(b.button, true);
   }
+
+  // The waiting line under the buttons keeps its place while empty.
+  auto *wait = form.findChild<QLabel *>(QStringLiteral("lblSiteWait"));
+  QVERIFY(wait);
+  QCOMPARE(wait->text(), QString());
+  view.SetSiteWaitText(QStringLiteral("Waiting for the airline web site..."));
+  QCOMPARE(form.SiteWaitText(), QStringLiteral("Waiting for the airline web site..."));
+  form.layout()->activate();
+  QVERIFY(wait->geometry().top() >=
+          form.findChild<QPushButton *>(QStringLiteral("btnEndFlight"))->geometry().bottom());
+  view.SetSiteWaitText(QString());
+  QCOMPARE(wait->text(), QString());
+  QVERIFY(wait->height() > 0);
 
   view.SetEndFlightCaption(QStringLiteral("End flight"));
   QCOMPARE(form.findChild<QPushButton *>(QStringLiteral("btnEndFlight"))->text(),
@@ -517,7 +533,10 @@ void MainTest::closeQuestionsComeFromTheWorkflow() {
 
   // Tracked and parked at the gate: "No" to the first question keeps the window.
   wired.Form.SetDataSendEnabled(true);
-  wired.Form.SetButtonEnabled(TMainButton::EndFlight, true);
+  wired.Workflow.CurrentFlight.FlightID = 1204;
+  wired.Workflow.FlightData.Phase = fpDeboarding;
+  wired.Workflow.UpdateButtons();
+  QVERIFY(wired.Form.ButtonEnabled(TMainButton::EndFlight));
   wired.Pilot.Answers = {false};
   QVERIFY(!wired.Form.close());
   QVERIFY(wired.Form.isVisible());
@@ -533,7 +552,8 @@ void MainTest::closeQuestionsComeFromTheWorkflow() {
   // Nothing tracked and no report pending: it closes without a question.
   wired.Pilot.Log.clear();
   wired.Form.SetDataSendEnabled(false);
-  wired.Form.SetButtonEnabled(TMainButton::EndFlight, false);
+  wired.Workflow.CurrentFlight.FlightID = 0;
+  wired.Workflow.UpdateButtons();
   QVERIFY(wired.Form.close());
   QVERIFY(!wired.Form.isVisible());
   QCOMPARE(wired.Pilot.Log, QStringList());

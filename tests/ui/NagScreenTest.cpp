@@ -59,10 +59,13 @@ private slots:
       else
         QTest::mouseClick(dialog.findChild<QPushButton *>(press), Qt::LeftButton);
     });
-    QCOMPARE(TNagScreenNotices(kSite).ShowNewVersionNotice(), dismissed);
+    QCOMPARE(TNagScreenNotices(kSite).ShowNewVersionNotice(QStringLiteral("000300010002000A")),
+             dismissed);
     QCOMPARE(caption, QStringLiteral("New version available"));
+    // The version offered follows on a line of its own.
     QCOMPARE(message, QStringLiteral("A new update for ORBILOG v3 is available! Please visit our "
-                                     "website to download the latest version."));
+                                     "website to download the latest version.\nVersion offered: "
+                                     "3.1.2.10"));
     QVERIFY(!closeVisible);
     QVERIFY(okVisible);
     QVERIFY(dismissVisible);
@@ -103,7 +106,7 @@ private slots:
       stillOpen = dialog.isVisible();
       QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
     });
-    QVERIFY(!TfrmNagScreen::ShowNewVersionNotice(kSite));
+    QVERIFY(!TfrmNagScreen::ShowNewVersionNotice(kSite, QStringLiteral("0003000100020006")));
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     QVERIFY(stillOpen);
     QVERIFY(linkText.contains(kSite));

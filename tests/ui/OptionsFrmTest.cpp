@@ -29,6 +29,7 @@ TAppOptions NonDefaultOptions() {
   o.PauseAtTODDistance = 5000;
   o.DisableIfShorterThan = 42;
   o.PauseAtTODPlaySound = false;
+  o.KeepOnTop = true;
   o.FileName = QStringLiteral("/tmp/orbilog-options-test.ini");
   return o;
 }
@@ -50,6 +51,7 @@ QStringList Fields(const TAppOptions &o) {
           QString::number(o.PauseAtTODDistance),
           QString::number(o.DisableIfShorterThan),
           b(o.PauseAtTODPlaySound),
+          b(o.KeepOnTop),
           o.FileName};
 }
 
@@ -68,11 +70,11 @@ private slots:
     WhenModal([&](QDialog *d) {
       seen << d->windowTitle();
       for (const char *g : {"gbFSMessage", "gbGoogleEarth", "gbRouteLog", "gbEndFlightMode",
-                            "gbOther", "gbPauseAtTOD"})
+                            "gbOther", "gbPauseAtTOD", "gbWindow"})
         seen << d->findChild<QGroupBox *>(QLatin1String(g))->title();
       for (const char *c : {"chbMessageOut", "chbMessageOff", "chbMessageON", "chbMessageIn",
                             "chbCurrentPosOnStartup", "chbGERouteLogEnabled", "chbDisableLogbook",
-                            "chbPauseTODDefaultEnable", "chbPauseTODPlaySound"})
+                            "chbPauseTODDefaultEnable", "chbPauseTODPlaySound", "chbKeepOnTop"})
         seen << ChildText<QCheckBox>(d, c);
       for (const char *r :
            {"rbEndFlightModeFile", "rbEndFlightModeDoNotFile", "rbEndFlightModeAsk"})
@@ -102,6 +104,7 @@ private slots:
         QStringLiteral("End flight mode"),
         QStringLiteral("Disable logbook"),
         QStringLiteral("Pause at top-of-descent"),
+        QStringLiteral("Window"),
         QStringLiteral("OUT time"),
         QStringLiteral("OFF time"),
         QStringLiteral("ON time"),
@@ -111,6 +114,7 @@ private slots:
         QStringLiteral("Disable logbook"),
         QStringLiteral("Enable when starting flight"),
         QStringLiteral("Play sound"),
+        QStringLiteral("Keep ORBILOG on top"),
         QStringLiteral("File flight report\n(and save to logbook)"),
         QStringLiteral(
             "Do not file flight report\n(only save to logbook)\n(e.g. filed by FSPassengers)"),

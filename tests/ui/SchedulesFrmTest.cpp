@@ -198,7 +198,9 @@ private slots:
     });
     QVERIFY(TfrmSchedules::SelectFlight(store, flight, QString(), pilot));
     QVERIFY(stayedOpen);
-    QCOMPARE(pilot.Shown, QStringList{"You are not yet allowed to fly this aircraft (category C2)!"});
+    // The hours the category needs follow on a line of their own.
+    QCOMPARE(pilot.Shown, QStringList{"You are not yet allowed to fly this aircraft (category "
+                                      "C2)!\rCategory C2 needs 50 flight hours."});
     QCOMPARE(flight.FlightID, 1204);
     QCOMPARE(flight.ToICAO, QStringLiteral("LOWW"));
     QCOMPARE(flight.FromLong, 14.26);

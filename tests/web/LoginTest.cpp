@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "settings/SettingsFile.h"
 #include "web/Login.h"
+#include "web/SiteWorker.h"
 
 namespace {
 const QString kInvalid = QStringLiteral("Error! Response from server is invalid");
@@ -159,7 +160,15 @@ TEST_F(LoginFixture, SendLoginAgainstARealServer) {
   EXPECT_FALSE(login.SendLogin(QStringLiteral("x"), QStringLiteral("y"), reply));
   const TPilotLogin dead(DeadBaseUrl(), Settings(), messages, Protection(), 2);
   EXPECT_FALSE(dead.SendLogin(QStringLiteral("x"), QStringLiteral("y"), reply));
-  EXPECT_EQ(messages.Shown, QStringList({kInvalid, kWrong, kConnect}));
+  ASSERT_EQ(messages.Shown.size(), 3);
+  EXPECT_EQ(messages.Shown.mid(0, 2), QStringList({kInvalid, kWrong}));
+  // The fixed text, then on a line of its own the address tried and why it failed.
+  const QStringList lines = messages.Shown[2].split(QLatin1Char('\r'));
+  ASSERT_EQ(lines.size(), 2) << messages.Shown[2].toStdString();
+  EXPECT_EQ(lines[0], kConnect);
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Address tried: ") + dead.LoginUrl() +
+                                  QStringLiteral(" (")))
+      << lines[1].toStdString();
 }
 
 TEST_F(LoginFixture, LoopMessagesRetryAndSavedCredentials) {
@@ -199,6 +208,51 @@ TEST_F(LoginFixture, LoopMessagesRetryAndSavedCredentials) {
   RunLogin(next, login, messages, entered, reply);
   EXPECT_EQ(next.PilotID, QStringLiteral("kvr0001"));
   EXPECT_EQ(next.Password, QStringLiteral("secret&=+%41"));
+}
+
+// Through the site worker the loop lets the view wait, the program running, for each answer; a
+// pilot who gives up while waiting ends the login with nothing taken or saved.
+TEST_F(LoginFixture, LoopThroughTheWorkerWaitsForEachAnswer) {
+  TRecordingServer server;
+  const TPilotLogin login(server.BaseUrl(), Settings(), messages, Protection(), 5);
+  TSiteWorker worker;
+  struct TWaitingView : TScriptedView {
+    int Waits = 0;
+    bool GiveUp = false;
+    bool WaitForSite(const std::function<bool()> &answered) override {
+      ++Waits;
+      return !GiveUp && ILoginView::WaitForSite(answered);
+    }
+  };
+
+  server.Reply("0,0,0");
+  TWaitingView view;
+  view.Script = {{QStringLiteral("kvr0001"), QStringLiteral("bad")},
+                 {QStringLiteral("kvr0001"), QStringLiteral("demo")}};
+  QString entered;
+  TLoginReply reply;
+  server.DelayReplies([&] {
+    server.DelayReplies({});
+    server.Reply("1,120,abc,0003000000000000,0003000000010002");
+  });
+  ASSERT_TRUE(RunLogin(view, login, worker, messages, entered, reply));
+  EXPECT_EQ(view.Waits, 2);
+  EXPECT_EQ(messages.Shown, QStringList{kWrong});
+  EXPECT_EQ(entered, QStringLiteral("kvr0001"));
+  EXPECT_EQ(reply.PilotHours, 120.0);
+
+  TWaitingView quitter;
+  quitter.GiveUp = true;
+  quitter.Script = {{QStringLiteral("kvr0002"), QStringLiteral("demo")}};
+  entered = QStringLiteral("untouched");
+  messages.Shown.clear();
+  EXPECT_FALSE(RunLogin(quitter, login, worker, messages, entered, reply));
+  EXPECT_EQ(quitter.Waits, 1);
+  EXPECT_EQ(quitter.Shown, 1); // not shown again after giving up
+  EXPECT_EQ(entered, QStringLiteral("untouched"));
+  EXPECT_TRUE(messages.Shown.isEmpty());
+  EXPECT_EQ(Stored(QStringLiteral("Username")), QStringLiteral("kvr0001"));
+  EXPECT_EQ(worker.Pending(), 0);
 }
 
 TEST_F(LoginFixture, LegacyPasswordIsReadAndReplaced) {

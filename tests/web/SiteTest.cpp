@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "TestSupport.h"
 #include "web/Login.h"
@@ -100,6 +101,11 @@ TEST_F(SiteTest, LoginOutcomes) {
 
 TEST_F(SiteTest, StatusSequenceAndPirepArriveAsSent) {
   ASSERT_TRUE(site->Ok);
+  // Status writes are taken from the address that logged in as the pilot.
+  TLoginReply login;
+  ASSERT_TRUE(TPilotLogin(site->BaseUrl, dir.filePath(QStringLiteral("orbilog.ini")), messages,
+                          TDataProtection(dir.filePath(QStringLiteral("keys"))), 10)
+                  .SendLogin(QStringLiteral("KVR0001"), QStringLiteral("demo"), login));
   const TStatusClient client(site->BaseUrl, 10);
   TCurrentUser user;
   AssignPilotID(user, QStringLiteral("kvr0001"));
@@ -214,18 +220,178 @@ TEST_F(SiteTest, RefusalsAndBadInput) {
       "200 1,");
 }
 
-TEST(SiteTool, AddPilotRejectsBadHoursAndHelpDocumentsTheOptions) {
+TEST(SiteTool, AddPilotRefusesPilotsThatCouldNeverFlyAndHelpDocumentsTheOptions) {
   QTemporaryDir dir;
   QProcess help;
   help.start(TSiteProcess::Program(), {QStringLiteral("--help")});
   ASSERT_TRUE(help.waitForFinished(10000));
   const QString text = QString::fromUtf8(help.readAllStandardOutput());
   for (const char *option :
-       {"--db", "--port", "--bind", "--timetable", "--versions", "--add-pilot"})
+       {"--db", "--port", "--bind", "--timetable", "--versions", "--add-pilot", "--server-name",
+        "--address-window", "--log-entries", "--api-token-file", "--api-open-on-loopback"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(option))) << option;
-  EXPECT_NE(QProcess::execute(TSiteProcess::Program(),
-                              {QStringLiteral("--db"), dir.filePath(QStringLiteral("x.sqlite")),
-                               QStringLiteral("--add-pilot"), QStringLiteral("A1"),
-                               QStringLiteral("p"), QStringLiteral("12,5")}),
-            0);
+
+  const QString db = dir.filePath(QStringLiteral("x.sqlite"));
+  const auto add = [&](const QString &id, const QString &password, const QString &hours) {
+    QProcess p;
+    p.start(TSiteProcess::Program(), {QStringLiteral("--db"), db, QStringLiteral("--add-pilot"),
+                                      id, password, hours});
+    p.waitForFinished(20000);
+    return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() +
+                                                          p.readAllStandardError()));
+  };
+  const auto stored = add(QStringLiteral("kvr0002"), QStringLiteral("pw"), QStringLiteral("1.5"));
+  EXPECT_EQ(stored.first, 0);
+  EXPECT_EQ(stored.second, QStringLiteral("pilot KVR0002 stored\n")) << "the ID as stored";
+  const struct {
+    const char *id, *password, *hours, *why;
+  } refused[] = {
+      {"A1", "p", "12,5", "HOURS must be a number"},
+      {"KVR0003", "p", "inf", "HOURS must be a number"},
+      {"KVR0003", "p", "nan", "HOURS must be a number"},
+      {"KVR0003", "p", "-1", "HOURS must be a number"},
+      {"KVR", "p", "1", "at least 4 characters"},
+      {" KVR0003", "p", "1", "blanks around it"},
+      {"KVR 0003", "p", "1", "blank or control character"},
+      {"KVR0003", " p", "1", "password has blanks around it"},
+      {"ABC0002", "p", "1", "KVR0002 already has the pilot number 0002"},
+  };
+  for (const auto &r : refused) {
+    const auto result = add(QString::fromUtf8(r.id), QString::fromUtf8(r.password),
+                            QString::fromUtf8(r.hours));
+    EXPECT_EQ(result.first, 2) << r.id << " " << r.hours;
+    EXPECT_TRUE(result.second.contains(QString::fromUtf8(r.why))) << result.second.toStdString();
+  }
+  // Replacing a pilot (same ID, same number) stays possible.
+  EXPECT_EQ(add(QStringLiteral("KVR0002"), QStringLiteral("pw2"), QStringLiteral("2")).first, 0);
+  struct stat info {};
+  ASSERT_EQ(stat(db.toUtf8().constData(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u) << "the database is its owner's alone";
+}
+
+// orbilog-site run as staff run it, its standard error read: the log lines, the closed API, the
+// timetable checks.
+class SiteRun {
+public:
+  explicit SiteRun(const QStringList &args) {
+    db = dir.filePath(QStringLiteral("site.sqlite"));
+    QProcess::execute(TSiteProcess::Program(),
+                      {QStringLiteral("--db"), db, QStringLiteral("--add-pilot"),
+                       QStringLiteral("KVR0001"), QStringLiteral("demo"), QStringLiteral("1")});
+    process.start(TSiteProcess::Program(),
+                  QStringList{QStringLiteral("--db"), db, QStringLiteral("--port"),
+                              QStringLiteral("0")} +
+                      args);
+    process.waitForStarted(10000);
+    while (process.state() == QProcess::Running && !process.canReadLine())
+      if (!process.waitForReadyRead(10000)) break;
+    const QString line = QString::fromUtf8(process.readLine());
+    port = line.section(QLatin1Char(':'), -1).remove(QLatin1Char('/')).trimmed().toInt();
+  }
+  ~SiteRun() {
+    process.kill();
+    process.waitForFinished(5000);
+  }
+  // Ends the site with SIGTERM; its standard error.
+  QString Stop() {
+    process.terminate();
+    process.waitForFinished(5000);
+    return QString::fromUtf8(process.readAllStandardError());
+  }
+  httplib::Result Get(const char *path, const httplib::Headers &headers = {}) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(5, 0);
+    return client.Get(path, headers);
+  }
+
+  QTemporaryDir dir;
+  QString db;
+  QProcess process;
+  int port = 0;
+};
+
+TEST(SiteRunning, LogsStartRefusalsAndStopOnStandardError) {
+  SiteRun site({QStringLiteral("--timetable"), TSiteProcess::TimetablePath()});
+  ASSERT_GT(site.port, 0);
+  EXPECT_EQ(site.Get("/nowhere")->status, 404);
+  const QString log = site.Stop();
+  EXPECT_EQ(site.process.exitCode(), 0);
+  const QStringList lines = log.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_GE(lines.size(), 4) << log.toStdString();
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("orbilog-site: started, listening on http://")))
+      << log.toStdString();
+  EXPECT_TRUE(log.contains(
+      QStringLiteral("orbilog-site: refused GET /nowhere from 127.0.0.1: 404 no such page")));
+  EXPECT_TRUE(log.contains(QStringLiteral("orbilog-site: stopping (Terminated)")));
+  EXPECT_TRUE(lines.last() == QStringLiteral("orbilog-site: stopped"));
+}
+
+TEST(SiteRunning, ApiIsClosedUnlessATokenOrLoopbackOpensIt) {
+  {
+    SiteRun site({QStringLiteral("--timetable"), TSiteProcess::TimetablePath()});
+    const auto res = site.Get("/api/requests");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 403);
+    EXPECT_EQ(site.Get("/")->status, 200) << "the live page stays public";
+  }
+  QTemporaryDir dir;
+  const QString tokenFile = dir.filePath(QStringLiteral("token"));
+  {
+    QFile file(tokenFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("0123456789abcdef0123\n");
+  }
+  SiteRun site({QStringLiteral("--timetable"), TSiteProcess::TimetablePath(),
+                QStringLiteral("--api-token-file"), tokenFile});
+  EXPECT_EQ(site.Get("/api/state")->status, 401);
+  EXPECT_EQ(site.Get("/api/state", {{"Authorization", "Bearer 0123456789abcdef0124"}})->status, 401);
+  const auto open = site.Get("/api/state", {{"Authorization", "Bearer 0123456789abcdef0123"}});
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->status, 200);
+  EXPECT_NE(open->body.find("live_flights"), std::string::npos);
+}
+
+// The site publishes only a timetable that passes orbilog-schedules check: it does not start
+// with one that fails, and a failing replacement while it runs leaves the last good one out.
+TEST(SiteRunning, PublishesOnlyTimetablesThatPassTheChecks) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("timetable.csv"));
+  const QByteArray good = TimetableBytes();
+  const auto write = [&](const QByteArray &bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  };
+  QByteArray duplicate = good;
+  const int firstFlight = duplicate.indexOf("\n1204\t");
+  ASSERT_GT(firstFlight, 0);
+  duplicate.replace(firstFlight + 1, 4, "1205"); // 1205 follows: a flight number used twice
+  write(duplicate);
+  QProcess refused;
+  refused.start(TSiteProcess::Program(), {QStringLiteral("--db"), dir.filePath(QStringLiteral("d")),
+                                          QStringLiteral("--port"), QStringLiteral("0"),
+                                          QStringLiteral("--timetable"), path});
+  ASSERT_TRUE(refused.waitForFinished(10000));
+  EXPECT_EQ(refused.exitCode(), 2);
+  EXPECT_TRUE(refused.readAllStandardError().contains(
+      "line 4, column 1 (\"flight_id\"): flight number 1205 is used twice (first on line 3)"));
+
+  write(good);
+  SiteRun site({QStringLiteral("--timetable"), path});
+  ASSERT_GT(site.port, 0);
+  const auto digestOf = [&] {
+    httplib::Client client("127.0.0.1", site.port);
+    const auto res = client.Post("/acars_pwd_2012.php", "version=1.5&pilot_id=KVR0001&password=demo",
+                                 "application/x-www-form-urlencoded");
+    return res ? QString::fromStdString(res->body).section(QLatin1Char(','), 2, 2) : QString();
+  };
+  const QString goodDigest =
+      QString::fromLatin1(QCryptographicHash::hash(good, QCryptographicHash::Md5).toHex().toUpper());
+  EXPECT_EQ(digestOf(), goodDigest);
+  write(duplicate + "\n"); // another size, so the site looks again
+  EXPECT_EQ(digestOf(), goodDigest);
+  EXPECT_EQ(QByteArray::fromStdString(site.Get("/schedules/orbilog_2012.csv")->body), good);
+  const QString log = site.Stop();
+  EXPECT_TRUE(log.contains(QStringLiteral("fails the checks"))) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("still publishing the version before")));
 }

@@ -15,8 +15,10 @@ class TScriptedNotices : public INoticeDialogs {
 public:
   bool Dismiss = false;
   int NewShown = 0, RequiredShown = 0;
-  bool ShowNewVersionNotice() override {
+  QString Offered;
+  bool ShowNewVersionNotice(const QString &latestVersion) override {
     ++NewShown;
+    Offered = latestVersion;
     return Dismiss;
   }
   void ShowUpdateRequiredNotice() override { ++RequiredShown; }
@@ -160,9 +162,11 @@ TEST(CheckProgramVersion, DismissedNoticeStaysSilentUntilANewLatest) {
   EXPECT_TRUE(CheckProgramVersion(min, QStringLiteral("000300010002000A"), announced, own, messages,
                                   notices));
   EXPECT_EQ(notices.NewShown, 1);
+  EXPECT_EQ(notices.Offered, QStringLiteral("000300010002000A")); // the notice names it
   EXPECT_TRUE(CheckProgramVersion(min, QStringLiteral("000300010002000B"), announced, own, messages,
                                   notices));
   EXPECT_EQ(notices.NewShown, 2);
+  EXPECT_EQ(notices.Offered, QStringLiteral("000300010002000B"));
   EXPECT_EQ(announced, QStringLiteral("000300010002000B"));
 }
 

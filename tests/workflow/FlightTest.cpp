@@ -3,7 +3,11 @@
 // ending the flight.
 #include "WorkflowHarness.h"
 
+#include "QStringPrinter.h"
+#include <QLocale>
+
 #include "settings/SettingsFile.h"
+#include "workflow/Eta.h"
 #include "workflow/RouteProgress.h"
 
 namespace {
@@ -65,8 +69,12 @@ TEST(StartFlight, DepartureQuestionsYesAndNo) {
   const QString lastDestination = QStringLiteral(
       "ask: Currently selected flight starts from LKPR but the last filed flight report (by "
       "ORBILOG) ends at EGLL.\rAre you sure you have selected correct flight ?");
-  const QString tooFar = QStringLiteral("ask: You are too far from departure airport reference "
-                                        "point.\rAre you sure you are at departure airport ?");
+  // The distance follows on a line of its own, in the pilot's number format.
+  const QString tooFar =
+      QStringLiteral("ask: You are too far from departure airport reference point.\rAre you sure "
+                     "you are at departure airport ?\rDistance to the reference point of LKPR: "
+                     "%1 km (%2 nm)")
+          .arg(QLocale::system().toString(10.1, 'f', 1), QLocale::system().toString(5.5, 'f', 1));
   for (bool yes : {false, true}) {
     SCOPED_TRACE(yes ? "Yes" : "No");
     { // Last destination elsewhere.
@@ -341,6 +349,44 @@ TEST(Monitors, RouteLogWithoutPeriodicSaveAndFailedWriteToldOnce) {
   EXPECT_GE(w.FlightLogger.Points().size(), 3u);
 }
 
+// A message box shown for the refresh tick (here: the route log cannot be written) lets the event
+// loop run further ticks. One of them meets the crash and resets the flight; no tick may then go
+// on with its monitors against the cleared flight (an ETA to 0°/0°, a pause after the reset).
+TEST(Monitors, NoTickRunsItsMonitorsInsideAnother) {
+  TWorkflowHarness h;
+  TMainWorkflow &w = h.Tracking();
+  ASSERT_TRUE(QDir().mkpath(h.ProgramFolder + w.RouteLogFileName)); // the save fails
+  w.Options.PauseAtTODDistance = 1000;
+  h.View.PauseTicked = true;
+  TFlightData &d = h.Sim.Data;
+  d.Phase = fpEnroute;
+  d.GroundSpeed = 450;
+  d.SimZuluTime = EncodeTime(8, 0, 0);
+  d.Latitude = 5.0; // about 2700 nm from LOWW, but only about 420 nm from 0°/0°
+  d.Longitude = 5.0;
+  const QString etaToVienna = ComputeEta(d, w.CurrentFlight.ToLat, w.CurrentFlight.ToLong).Text;
+  const QString etaToNowhere = ComputeEta(d, 0.0, 0.0).Text;
+  ASSERT_NE(etaToVienna, etaToNowhere);
+
+  h.Dialogs.OnMessage = [&](const QString &) {
+    d.Crashed = true;
+    h.Clock.Advance(100);
+    w.tmrRefreshTimer(); // a tick while the box is open
+  };
+  h.Clock.Advance(1000);
+  w.tmrRefreshTimer();
+
+  ASSERT_EQ(h.Dialogs.Messages().size(), 2u);
+  EXPECT_TRUE(h.Dialogs.Messages()[0].contains(w.RouteLogFileName));
+  EXPECT_EQ(h.Dialogs.Messages()[1],
+            QStringLiteral("Plane crash detected! Application will now prepare for new flight."));
+  EXPECT_EQ(h.Sim.Commands, std::vector<std::string>{"reset"});
+  EXPECT_EQ(h.View.Label(TMainLabel::ETATTG), etaToVienna);
+  EXPECT_EQ(h.Site.Actions(), std::vector<QString>{QStringLiteral("delete")});
+  EXPECT_EQ(w.CurrentFlight.FlightID, 0);
+  EXPECT_FALSE(h.View.DataSend);
+}
+
 TEST(Monitors, EtaEveryThreeSecondsAndOnePauseAtTod) {
   TWorkflowHarness h;
   TMainWorkflow &w = h.Tracking();
@@ -440,6 +486,34 @@ TEST(EndFlight, FiledAndAccepted) {
   EXPECT_TRUE(h.View.ButtonEnabled(TMainButton::Schedules));
   EXPECT_EQ(h.View.Label(TMainLabel::Flight), QStringLiteral("Not yet selected"));
   EXPECT_TRUE(w.FlightLogger.Points().empty());
+}
+
+// The reset gives the polling thread 300 ms without holding up the window; meanwhile the
+// workflow buttons stay greyed out, so the flight just ended cannot be ended a second time.
+TEST(EndFlight, ButtonsStayGreyedOutWhileTheResetWaits) {
+  TWorkflowHarness h;
+  TMainWorkflow &w = h.Deboarding();
+  h.Clock.Hold = true;
+  w.btnEndFlightClick();
+  ASSERT_EQ(h.Clock.Held.size(), 1u);
+  EXPECT_EQ(h.Sim.Commands, std::vector<std::string>{"reset"});
+  EXPECT_TRUE(w.Busy());
+  EXPECT_FALSE(h.View.ButtonEnabled(TMainButton::EndFlight));
+  EXPECT_FALSE(h.View.ButtonEnabled(TMainButton::Schedules));
+  EXPECT_FALSE(h.View.ButtonEnabled(TMainButton::StartFlight));
+  w.btnEndFlightClick(); // a click that slipped through does nothing
+  w.btnSchedulesClick();
+  EXPECT_EQ(h.Dialogs.Log, (std::vector<QString>{QStringLiteral("dlg: FilePirep"),
+                                                 QStringLiteral("msg: ") + kReportSent}));
+  EXPECT_EQ(h.Site.Actions(),
+            (std::vector<QString>{QStringLiteral("pirep"), QStringLiteral("delete")}));
+
+  h.Clock.RunHeld();
+  EXPECT_FALSE(w.Busy());
+  EXPECT_EQ(h.View.Label(TMainLabel::Flight), QStringLiteral("Not yet selected"));
+  EXPECT_TRUE(h.View.ButtonEnabled(TMainButton::Schedules));
+  EXPECT_FALSE(h.View.ButtonEnabled(TMainButton::EndFlight));
+  EXPECT_EQ(h.Clock.SleptMs, 0); // nothing blocked
 }
 
 TEST(EndFlight, FailuresLoseNothingAndTheButtonStaysUsable) {

@@ -301,9 +301,12 @@ TEST(Closing, UnwritableSettingsFileIsTold) {
   TMainWorkflow &w = h.Started();
   ASSERT_TRUE(QDir().mkpath(h.SettingsPath())); // a folder where the file should be
   w.FormClose();
+  // A folder in the file's place cannot be read either: the pilot is told that it is left alone.
   ASSERT_EQ(h.Dialogs.Messages().size(), 1u);
-  EXPECT_TRUE(h.Dialogs.Messages()[0].startsWith(
-      QStringLiteral("Could not save the window position to the settings file: ")));
+  EXPECT_TRUE(h.Dialogs.Messages()[0].startsWith(QStringLiteral("The settings file ") +
+                                                 h.SettingsPath() +
+                                                 QStringLiteral(" cannot be read whole: ")))
+      << h.Dialogs.Messages()[0].toStdString();
   w.FormDestroy();
   EXPECT_TRUE(h.Site.Taken().empty()); // nothing tracked: no delete
 }

@@ -30,11 +30,12 @@ class TFakeMainView : public IMainView {
 public:
   std::map<TMainLabel, QString> Labels;
   std::map<TMainButton, bool> Buttons;
-  QString EndFlightCaption, StartFlightHint, Caption;
+  QString EndFlightCaption, StartFlightHint, Caption, SiteWaitText;
+  int SiteWaitShown = 0; // how often the waiting text appeared
   bool PauseTicked = false, GETicked = false, DataSend = false, RefreshStarted = false;
   int WindowLeft = 0, WindowTop = 0;
   int MoveCount = 0;
-  bool ShowAllowed = false, Terminated = false;
+  bool ShowAllowed = false, Terminated = false, OnTop = false;
   // Runs the live feed box's click handler, as the window does when the box changes.
   std::function<void()> GEClicked;
 
@@ -47,6 +48,10 @@ public:
   bool ButtonEnabled(TMainButton b) const override {
     auto it = Buttons.find(b);
     return it != Buttons.end() && it->second;
+  }
+  void SetSiteWaitText(const QString &text) override {
+    if (!text.isEmpty()) ++SiteWaitShown;
+    SiteWaitText = text;
   }
   void SetEndFlightCaption(const QString &c) override { EndFlightCaption = c; }
   void SetStartFlightHint(const QString &h) override { StartFlightHint = h; }
@@ -69,6 +74,7 @@ public:
   }
   int Left() const override { return WindowLeft; }
   int Top() const override { return WindowTop; }
+  void SetKeepOnTop(bool onTop) override { OnTop = onTop; }
   void AllowShow() override { ShowAllowed = true; }
   void TerminateApplication() override { Terminated = true; }
 };
@@ -99,8 +105,14 @@ public:
   bool InputCodeResult = true;
   QString CodeText;
   std::vector<QString> Sounds;
+  // Runs while a message box is open (once set), as the event loop of a real box would run
+  // timers; the hook is cleared before it runs.
+  std::function<void(const QString &)> OnMessage;
 
-  void ShowMessage(const QString &text) override { Log.push_back(QStringLiteral("msg: ") + text); }
+  void ShowMessage(const QString &text) override {
+    Log.push_back(QStringLiteral("msg: ") + text);
+    if (OnMessage) std::exchange(OnMessage, nullptr)(text);
+  }
   bool AskYesNo(const QString &text) override {
     Log.push_back(QStringLiteral("ask: ") + text);
     if (Answers.empty()) {
@@ -118,7 +130,7 @@ public:
     reply = LoginReply;
     return true;
   }
-  bool ShowNewVersionNotice() override {
+  bool ShowNewVersionNotice(const QString &) override {
     Log.push_back(QStringLiteral("dlg: NewVersion"));
     ++NewVersionNotices;
     return DismissNewVersion;
@@ -187,14 +199,35 @@ private:
 };
 
 // ----------------------------------------------------------------------------------------------
+// Time moves only when told. A step asked for later runs at once, its wait added to the clock,
+// unless Hold is set: then it waits in Held until RunHeld().
 class TManualClock : public IClock {
 public:
   QDateTime Current = QDateTime(QDate(2012, 3, 5), QTime(9, 40, 0));
-  std::int64_t SleptMs = 0;
+  std::int64_t SleptMs = 0; // blocking waits
+  std::int64_t LaterMs = 0; // waits of the steps run later
+  bool Hold = false;
+  std::vector<std::function<void()>> Held;
   QDateTime Now() const override { return Current; }
   void Sleep(int ms) override {
     SleptMs += ms;
     Current = Current.addMSecs(ms);
+  }
+  void Later(int ms, std::function<void()> then) override {
+    if (Hold) {
+      Held.push_back(std::move(then));
+      return;
+    }
+    LaterMs += ms;
+    Current = Current.addMSecs(ms);
+    then();
+  }
+  void RunHeld() {
+    Hold = false;
+    auto steps = std::move(Held);
+    Held.clear();
+    for (auto &step : steps)
+      step();
   }
   void Advance(std::int64_t ms) { Current = Current.addMSecs(ms); }
 };
@@ -324,7 +357,7 @@ public:
           }
           return std::make_unique<TFakeSimLink>(Sim);
         },
-        Position, Feed, Tuning);
+        Position, Feed, *Exchanges, Tuning);
     View.GEClicked = [this] { Workflow->chbGEEnabledClick(View.GEEnabled()); };
     return *Workflow;
   }
@@ -367,6 +400,11 @@ public:
   // Tracking, and parked at LOWW in Deboarding with the four stage points.
   TMainWorkflow &Deboarding() {
     Tracking();
+    return Parked();
+  }
+
+  // The tracked flight parked at LOWW in Deboarding with the four stage points, after a tick.
+  TMainWorkflow &Parked() {
     TFlightData &d = Sim.Data;
     d.Phase = fpDeboarding;
     d.Latitude = 48.1103;
@@ -399,5 +437,7 @@ public:
   TWorkflowTuning Tuning;
   TLivePosition Position;
   TLiveFeedServer Feed{Position};
+  TImmediateSiteExchanges SiteExchanges; // every request to its end inside the handler
+  ISiteExchanges *Exchanges = &SiteExchanges; // a test may hand the workflow a real worker
   std::unique_ptr<TMainWorkflow> Workflow;
 };

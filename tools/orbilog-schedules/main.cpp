@@ -1,7 +1,7 @@
 // orbilog-schedules: lets airline staff check a timetable document before they publish it, and
 // shows what a store file holds.
-//   import DOCUMENT STORE   parse, convert and save; print the table counts
-//   check DOCUMENT          parse and convert without saving
+//   import DOCUMENT STORE   parse, convert (as the program does) and save; print the table counts
+//   check DOCUMENT          convert without saving, and refuse what would mislead pilots
 //   dump STORE              every table, row by row, TAB-separated
 //   update BASE_URL DIGEST STORE   bring STORE up to date from a site as the program does at start
 #include <QCoreApplication>
@@ -11,17 +11,48 @@
 #include "model/NumberFormat.h"
 #include "schedules/ScheduleUpdate.h"
 #include "schedules/Schedules.h"
+#include "schedules/TimetableCheck.h"
 #include "web/HttpClient.h"
 
 namespace {
 void Print(FILE *out, const QString &text) { std::fputs(text.toLocal8Bit().constData(), out); }
 
+const char *kUsage =
+    "usage: orbilog-schedules import DOCUMENT STORE\n"
+    "       orbilog-schedules check DOCUMENT\n"
+    "       orbilog-schedules dump STORE\n"
+    "       orbilog-schedules update BASE_URL DIGEST STORE\n"
+    "       orbilog-schedules --help\n"
+    "\n"
+    "  import   converts a timetable document as ORBILOG does and saves it as a store file\n"
+    "  check    converts without saving and refuses, with line and column, what would mislead\n"
+    "           pilots: a flight number used twice, a category or hub the document does not\n"
+    "           define, a latitude beyond +/-90 or a longitude beyond +/-180\n"
+    "  dump     prints every table of a store file, TAB-separated (TAB, line breaks and\n"
+    "           backslashes inside values written as \\t, \\n, \\r and \\\\)\n"
+    "  update   brings a store file up to date from a site, as ORBILOG does at start\n"
+    "\n"
+    "Exit status: 0 success, 1 an error (the document or file is bad), 2 wrong usage.\n";
+
 int Usage() {
-  Print(stderr, QStringLiteral("usage: orbilog-schedules import DOCUMENT STORE\n"
-                               "       orbilog-schedules check DOCUMENT\n"
-                               "       orbilog-schedules dump STORE\n"
-                               "       orbilog-schedules update BASE_URL DIGEST STORE\n"));
+  Print(stderr, QString::fromLatin1(kUsage));
   return 2;
+}
+
+// A value as dump writes it: characters that would shift the columns or lines escaped.
+QString Escaped(const QString &value) {
+  QString out;
+  out.reserve(value.size());
+  for (QChar c : value) {
+    switch (c.unicode()) {
+    case u'\\': out += QStringLiteral("\\\\"); break;
+    case u'\t': out += QStringLiteral("\\t"); break;
+    case u'\n': out += QStringLiteral("\\n"); break;
+    case u'\r': out += QStringLiteral("\\r"); break;
+    default: out += c;
+    }
+  }
+  return out;
 }
 
 // A time column as staff read it: hh:mm (hh:mm:ss when seconds are set), the code words, or
@@ -40,9 +71,10 @@ QString TimeForDump(const TTable &table, int row, int column) {
 }
 
 void DumpTable(const char *name, const TTable &table) {
-  Print(stdout, QStringLiteral("[%1] %2 rows\n").arg(QLatin1String(name)).arg(table.RowCount()));
+  Print(stdout, QStringLiteral("[%1] %2\n")
+                    .arg(QLatin1String(name), CountText(table.RowCount(), "row", "rows")));
   QStringList header;
-  for (const TColumn &c : table.Columns()) header << c.Name;
+  for (const TColumn &c : table.Columns()) header << Escaped(c.Name);
   Print(stdout, header.join(QLatin1Char('\t')) + QLatin1Char('\n'));
   for (int row = 0; row < table.RowCount(); ++row) {
     QStringList values;
@@ -57,7 +89,7 @@ void DumpTable(const char *name, const TTable &table) {
       else if (c.Type == TFieldType::Float)
         values << QString::fromStdString(FormatDecimalStd(table.Float(row, col)));
       else
-        values << table.Text(row, col);
+        values << Escaped(table.Text(row, col));
     }
     Print(stdout, values.join(QLatin1Char('\t')) + QLatin1Char('\n'));
   }
@@ -96,11 +128,27 @@ bool Import(const QString &documentPath, TSchedules &store, QByteArray &document
   }
   for (const QString &warning : store.ImportWarnings())
     Print(stderr, QStringLiteral("%1: warning: %2\n").arg(documentPath, warning));
-  Print(stdout, QStringLiteral("%1 flights, %2 airports, %3 aircraft types, %4 categories, %5 hubs\n")
-                    .arg(store.Flights.RowCount()).arg(store.Airports.RowCount())
-                    .arg(store.AircraftTypes.RowCount()).arg(store.Categories.RowCount())
-                    .arg(store.Hubs.RowCount()));
+  Print(stdout, CountsText({store.Flights.RowCount(), store.Airports.RowCount(),
+                            store.AircraftTypes.RowCount(), store.Categories.RowCount(),
+                            store.Hubs.RowCount()}) +
+                    QLatin1Char('\n'));
   return true;
+}
+
+int Check(const QString &documentPath) {
+  QFile file(documentPath);
+  if (!file.open(QIODevice::ReadOnly)) {
+    Print(stderr, QStringLiteral("%1: cannot open: %2\n").arg(documentPath, file.errorString()));
+    return 1;
+  }
+  const TTimetableCheck check = CheckTimetableDocument(file.readAll());
+  for (const QString &warning : check.Warnings)
+    Print(stderr, QStringLiteral("%1: warning: %2\n").arg(documentPath, warning));
+  for (const QString &error : check.Errors)
+    Print(stderr, QStringLiteral("%1: %2\n").arg(documentPath, error));
+  if (!check.Passed()) return 1;
+  Print(stdout, CountsText(check.Counts) + QLatin1Char('\n'));
+  return 0;
 }
 } // namespace
 
@@ -109,6 +157,10 @@ int main(int argc, char *argv[]) {
   const QStringList args = app.arguments().mid(1);
   if (args.isEmpty()) return Usage();
   const QString &command = args[0];
+  if (args.size() == 1 && (command == u"--help" || command == u"-h" || command == u"help")) {
+    Print(stdout, QString::fromLatin1(kUsage));
+    return 0;
+  }
   if (command == u"import" && args.size() == 3) {
     TSchedules store(args[2]);
     QByteArray document;
@@ -121,11 +173,7 @@ int main(int argc, char *argv[]) {
     Print(stdout, QStringLiteral("saved %1 (digest %2)\n").arg(args[2], store.DataDigest));
     return 0;
   }
-  if (command == u"check" && args.size() == 2) {
-    TSchedules store(QString{});
-    QByteArray document;
-    return Import(args[1], store, document) ? 0 : 1;
-  }
+  if (command == u"check" && args.size() == 2) return Check(args[1]);
   if (command == u"dump" && args.size() == 2) {
     TSchedules store(args[1]);
     if (!QFile::exists(args[1])) {

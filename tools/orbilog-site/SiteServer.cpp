@@ -1,22 +1,28 @@
 #include "SiteServer.h"
 
-#include <QByteArray>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
-#include <httplib.h>
+#include <arpa/inet.h>
+#include <sodium.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 
 #include "model/NumberFormat.h"
-#include "platform/Platform.h"
+#include "schedules/TimetableCheck.h"
 
 namespace {
 const char *kLoginEndpoint = "acars_pwd_2012.php";
 const char *kStatusEndpoint = "acars_status_2012.php";
+const char *kTimetablePath = "/schedules/orbilog_2012.csv";
+constexpr int kPageDefault = 1000; // entries of one /api page
+constexpr int kLivePageReports = 100;
 
 std::string Value(const TSitePairs &pairs, const std::string &key, bool *present = nullptr) {
   for (const auto &[k, v] : pairs)
@@ -50,7 +56,17 @@ bool IsClock(const std::string &text) {
 
 bool IsFlag(const std::string &text) { return text == "0" || text == "1"; }
 
-TSiteReply Error(const std::string &text) { return {400, "0#error: " + text + "\n"}; }
+TSiteReply Error(const std::string &text, int status = 400) {
+  return {status, "0#error: " + text + "\n", "text/plain; charset=windows-1252", text};
+}
+
+TSiteReply Served(std::string body) {
+  return {200, std::move(body), "text/plain; charset=windows-1252", {}};
+}
+
+TSiteReply Refused(int status, const std::string &body, const std::string &why) {
+  return {status, body, "text/plain; charset=windows-1252", why};
+}
 
 // Checks that each key is present and of its kind; the first problem is named.
 struct TFieldRule {
@@ -72,7 +88,7 @@ bool CheckFields(const TSitePairs &pairs, std::initializer_list<TFieldRule> rule
       return false;
     }
     if (!rule.Check(value)) {
-      error = std::string(rule.Key) + " is not " + rule.Kind + ": \"" + value + "\"";
+      error = std::string(rule.Key) + " is not " + rule.Kind + ": " + Quote(value);
       return false;
     }
   }
@@ -107,83 +123,237 @@ QJsonArray RowsJson(const std::vector<TSiteRow> &rows) {
   return array;
 }
 
-std::string PairsJson(const TSitePairs &pairs) {
-  QJsonArray array;
-  for (const auto &[key, value] : pairs)
-    array.append(QJsonArray{QString::fromStdString(key), QString::fromStdString(value)});
-  return QJsonDocument(array).toJson(QJsonDocument::Compact).toStdString();
+std::string Lower(std::string text) {
+  for (char &c : text)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The host of a Host header or of an Origin's authority, without port and brackets.
+std::string HostName(const std::string &authority) {
+  if (!authority.empty() && authority.front() == '[') {
+    const std::size_t close = authority.find(']');
+    return close == std::string::npos ? authority : authority.substr(1, close - 1);
+  }
+  return authority.substr(0, authority.find(':'));
+}
+
+bool IsIpLiteral(const std::string &host) {
+  unsigned char buffer[16];
+  return inet_pton(AF_INET, host.c_str(), buffer) == 1 ||
+         inet_pton(AF_INET6, host.c_str(), buffer) == 1;
+}
+
+bool IsLoopback(const std::string &address) {
+  return address == "::1" || address.rfind("127.", 0) == 0;
+}
+
+// The after= and limit= arguments of an /api page.
+void PageOf(const THttpRequest &request, std::int64_t &after, int &limit) {
+  after = 0;
+  limit = kPageDefault;
+  const std::string a = request.QueryValue("after"), l = request.QueryValue("limit");
+  std::from_chars(a.data(), a.data() + a.size(), after);
+  std::from_chars(l.data(), l.data() + l.size(), limit);
+  limit = std::clamp(limit, 1, kPageDefault);
 }
 } // namespace
 
-bool DecodeFormBody(const std::string &body, TSitePairs &pairs, std::string &error) {
-  pairs.clear();
-  if (body.empty()) return true;
-  std::size_t start = 0;
-  for (int index = 1;; ++index) {
-    const std::size_t amp = body.find('&', start);
-    const std::string piece =
-        body.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
-    const std::size_t eq = piece.find('=');
-    if (eq == std::string::npos) {
-      error = "pair " + std::to_string(index) + " (\"" + piece + "\") has no \"=\"";
-      return false;
-    }
-    const auto decode = [](const std::string &text) {
-      const std::string bytes = httplib::detail::decode_url(text, true);
-      return FromCodePage(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())))
-          .toStdString();
-    };
-    pairs.emplace_back(decode(piece.substr(0, eq)), decode(piece.substr(eq + 1)));
-    if (amp == std::string::npos) break;
-    start = amp + 1;
+// ---------------------------------------------------------------------------------------------
+// The published timetable
+
+bool TPublishedTimetable::Load(std::string &error) {
+  QFile file(QString::fromStdString(m_path));
+  if (!file.open(QIODevice::ReadOnly)) {
+    error = "cannot read the timetable " + m_path + ": " + file.errorString().toStdString();
+    return false;
   }
+  const QByteArray document = file.readAll();
+  const QFileInfo info(file);
+  std::lock_guard lock(m_mutex);
+  m_size = info.size();
+  m_modified = info.lastModified().toMSecsSinceEpoch();
+  const TTimetableCheck check = CheckTimetableDocument(document);
+  if (!check.Passed()) {
+    error = "the timetable " + m_path + " fails the checks of orbilog-schedules check:\n  " +
+            check.Errors.join(QStringLiteral("\n  ")).toStdString();
+    return false;
+  }
+  m_document = document;
+  m_digest =
+      QCryptographicHash::hash(document, QCryptographicHash::Md5).toHex().toUpper().toStdString();
+  m_reported = false;
   return true;
 }
 
-TSiteServer::TSiteServer(TSiteStore &store, TSiteConfig config)
-    : m_store(store), m_config(std::move(config)) {}
+void TPublishedTimetable::Current(QByteArray &document, std::string &digest,
+                                  const std::function<void(const std::string &)> &log) {
+  const QFileInfo info(QString::fromStdString(m_path));
+  bool changed = false;
+  {
+    std::lock_guard lock(m_mutex);
+    changed = info.exists() &&
+              (info.size() != m_size || info.lastModified().toMSecsSinceEpoch() != m_modified);
+  }
+  if (changed) {
+    std::string error;
+    if (!Load(error)) {
+      std::lock_guard lock(m_mutex);
+      if (!m_reported && log)
+        log(error + (m_digest.empty()
+                         ? std::string()
+                         : "\n  (still publishing the version before, " + m_digest + ")"));
+      m_reported = true;
+    } else if (log) {
+      log("publishing the timetable " + m_path + " (" + m_digest + ")");
+    }
+  }
+  std::lock_guard lock(m_mutex);
+  document = m_document;
+  digest = m_digest;
+}
 
-std::string TSiteServer::TimetableDigest() const {
-  QFile file(QString::fromStdString(m_config.TimetablePath));
-  if (!file.open(QIODevice::ReadOnly)) return std::string();
-  QCryptographicHash hash(QCryptographicHash::Md5);
-  if (!hash.addData(&file)) return std::string();
-  return hash.result().toHex().toUpper().toStdString();
+// ---------------------------------------------------------------------------------------------
+// The site
+
+TSiteServer::TSiteServer(TSiteStore &store, TSiteConfig config, TLog log)
+    : m_store(store), m_config(std::move(config)), m_log(std::move(log)),
+      m_timetable(m_config.TimetablePath), m_hashing(Limits().Threads) {
+  // The hash of a random password: an unknown ID is checked against it.
+  unsigned char secret[32];
+  randombytes_buf(secret, sizeof(secret));
+  char hash[crypto_pwhash_STRBYTES] = {};
+  if (crypto_pwhash_str(hash, reinterpret_cast<const char *>(secret), sizeof(secret),
+                        crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                        crypto_pwhash_MEMLIMIT_INTERACTIVE) == 0)
+    m_dummyHash = hash;
+}
+
+THttpServerLimits TSiteServer::Limits() {
+  THttpServerLimits limits;
+  limits.MaxConnections = 4096;
+  limits.MaxPerAddress = 64;
+  limits.IdleTimeoutSeconds = 15;
+  limits.MaxBodyBytes = 1 << 20;
+  limits.Threads = 8;
+  return limits;
+}
+
+bool TSiteServer::LoadTimetable(std::string &error, bool &missing) {
+  missing = !QFile::exists(QString::fromStdString(m_config.TimetablePath));
+  if (missing) return true;
+  return m_timetable.Load(error);
 }
 
 TSiteReply TSiteServer::Logged(const std::string &endpoint, const TSitePairs &pairs,
-                               TSiteReply reply) {
-  m_store.LogRequest(endpoint, PairsJson(pairs), reply.Body);
+                               const std::string &address, TSiteReply reply) {
+  m_store.LogRequest(endpoint, BoundedPairsJson(pairs), CutText(reply.Body, 1024), address,
+                     m_config.LogEntries);
   return reply;
 }
 
-TSiteReply TSiteServer::HandleLogin(const std::string &body) {
-  TSitePairs pairs;
-  std::string error;
-  if (!DecodeFormBody(body, pairs, error)) return Logged(kLoginEndpoint, {}, Error(error));
-  TSitePairs logged = pairs; // the password never goes into the log
-  for (auto &[key, value] : logged)
-    if (key == "password") value = "(hidden)";
-  if (!CheckFields(pairs, {{"pilot_id", AnyText, "text"}, {"password", AnyText, "text"}}, error))
-    return Logged(kLoginEndpoint, logged, Error(error));
-
-  const std::optional<TSitePilot> pilot = m_store.FindPilot(Value(pairs, "pilot_id"));
-  if (!pilot || !TSiteStore::VerifyPassword(*pilot, Value(pairs, "password")))
-    return Logged(kLoginEndpoint, logged, {200, "0,0,0"}); // three items: a wrong ID or password
-  const std::string digest = TimetableDigest();
-  if (digest.empty())
-    return Logged(kLoginEndpoint, logged, {500, "Error: the timetable document cannot be read\n"});
-  return Logged(kLoginEndpoint, logged,
-                {200, "1," + FormatDecimalStd(pilot->Hours) + "," + digest + "," +
-                          m_config.MinimumVersion + "," + m_config.LatestVersion});
+bool TSiteServer::LoginsLimited(const std::string &address, int &waitSeconds) {
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard lock(m_loginMutex);
+  auto it = m_failedLogins.find(address);
+  if (it == m_failedLogins.end()) return false;
+  auto &times = it->second;
+  times.erase(std::remove_if(times.begin(), times.end(),
+                             [&](auto t) { return now - t >= std::chrono::minutes(1); }),
+              times.end());
+  if (times.empty()) {
+    m_failedLogins.erase(it);
+    return false;
+  }
+  if (static_cast<int>(times.size()) < m_config.FailedLoginsPerMinute) return false;
+  waitSeconds = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(
+                                     times.front() + std::chrono::minutes(1) - now)
+                                     .count()) +
+                1;
+  return true;
 }
 
-TSiteReply TSiteServer::HandleStatus(const std::string &body) {
+bool TSiteServer::KeepAddress(const std::string &pilotID, const std::string &address) {
+  const auto now = std::chrono::steady_clock::now();
+  const std::string key = pilotID + '\n' + address;
+  {
+    std::lock_guard lock(m_loginMutex);
+    const auto it = m_addressWritten.find(key);
+    if (it != m_addressWritten.end() && now - it->second < std::chrono::minutes(1)) return true;
+  }
+  if (!m_store.RememberAddress(pilotID, address)) return false;
+  std::lock_guard lock(m_loginMutex);
+  if (m_addressWritten.size() > 100000) m_addressWritten.clear();
+  m_addressWritten[key] = now;
+  return true;
+}
+
+void TSiteServer::CountFailedLogin(const std::string &address) {
+  std::lock_guard lock(m_loginMutex);
+  // Addresses whose failures are all older than a minute are dropped now and then.
+  if (m_failedLogins.size() > 100000) m_failedLogins.clear();
+  m_failedLogins[address].push_back(std::chrono::steady_clock::now());
+}
+
+TSiteReply TSiteServer::HandleLogin(const std::string &body, const std::string &address) {
   TSitePairs pairs;
   std::string error;
-  if (!DecodeFormBody(body, pairs, error)) return Logged(kStatusEndpoint, {}, Error(error));
+  // The password may hold "&": nothing of the body is quoted or logged when it does not split.
+  if (!DecodeFormBody(body, pairs, error, false))
+    return Logged(kLoginEndpoint, {}, address, Error(error));
+  const TSitePairs logged = LoggedLoginPairs(pairs);
+  if (!CheckFields(pairs, {{"pilot_id", AnyText, "text"}, {"password", AnyText, "text"}}, error))
+    return Logged(kLoginEndpoint, logged, address, Error(error));
+  int wait = 0;
+  if (LoginsLimited(address, wait))
+    return Logged(kLoginEndpoint, logged, address,
+                  Refused(429,
+                          "Error: too many failed logins from this address; try again in " +
+                              std::to_string(wait) + " s\n",
+                          "too many failed logins"));
+
+  const std::optional<TSitePilot> pilot = m_store.FindPilot(Value(pairs, "pilot_id"));
+  bool verified = false;
+  {
+    // At most one check per server thread: each takes 64 MiB.
+    m_hashing.acquire();
+    const std::string &hash = pilot ? pilot->PasswordHash : m_dummyHash;
+    const std::string password = Value(pairs, "password");
+    verified = crypto_pwhash_str_verify(hash.c_str(), password.c_str(), password.size()) == 0;
+    m_hashing.release();
+  }
+  if (!pilot || !verified) {
+    CountFailedLogin(address);
+    // Three items: the program says "Wrong password".
+    return Logged(kLoginEndpoint, logged, address,
+                  Refused(200, "0,0,0", "wrong pilot ID or password"));
+  }
+  QByteArray document;
+  std::string digest;
+  m_timetable.Current(document, digest, m_log);
+  if (digest.empty())
+    return Logged(
+        kLoginEndpoint, logged, address,
+        Refused(500, "Error: the timetable document cannot be read\n", "no timetable to publish"));
+  if (!m_store.RememberAddress(pilot->PilotID, address))
+    return Logged(kLoginEndpoint, logged, address,
+                  Refused(500, "Error: the site cannot store the login\n", "storage error"));
+  return Logged(kLoginEndpoint, logged, address,
+                Served("1," + FormatDecimalStd(pilot->Hours) + "," + digest + "," +
+                       m_config.MinimumVersion + "," + m_config.LatestVersion));
+}
+
+TSiteReply TSiteServer::HandleStatus(const std::string &body, const std::string &address) {
+  TSitePairs pairs;
+  std::string error;
+  if (!DecodeFormBody(body, pairs, error))
+    return Logged(kStatusEndpoint, {}, address, Error(error));
   const std::string action = Value(pairs, "action");
   const std::string pilotID = Value(pairs, "pilotid");
+  const auto storageError = [&] {
+    return Logged(kStatusEndpoint, pairs, address,
+                  Error("the site cannot store this: " + m_store.Error(), 500));
+  };
 
   if (action == "insert" || action == "change" || action == "delete") {
     bool valid = CheckFields(pairs, {{"pilotid", NonEmpty, "a pilot ID"}}, error);
@@ -205,9 +375,15 @@ TSiteReply TSiteServer::HandleStatus(const std::string &body) {
                            {"tolong", IsReal, "a number"},
                            {"statusindicator", IsReal, "a number"}},
                           error);
-    if (!valid) return Logged(kStatusEndpoint, pairs, Error(error));
+    if (!valid) return Logged(kStatusEndpoint, pairs, address, Error(error));
     const std::optional<TSitePilot> pilot = m_store.FindPilot(pilotID);
-    if (!pilot) return Logged(kStatusEndpoint, pairs, {200, "0#" + action + " unknown pilot"});
+    if (!pilot)
+      return Logged(kStatusEndpoint, pairs, address,
+                    Refused(200, "0#" + action + " unknown pilot", "unknown pilot"));
+    if (!m_store.AddressKnown(pilot->PilotID, address, m_config.AddressWindowSeconds))
+      return Logged(kStatusEndpoint, pairs, address,
+                    Refused(403, "0#" + action + " not logged in from this address",
+                            pilot->PilotID + " is not logged in from this address"));
     bool stored = false;
     if (action == "insert")
       stored = m_store.InsertFlight(pilot->PilotID, Value(pairs, "flightnumber"));
@@ -215,8 +391,9 @@ TSiteReply TSiteServer::HandleStatus(const std::string &body) {
       stored = m_store.ChangeFlight(pilot->PilotID, pairs);
     else
       stored = m_store.DeleteFlight(pilot->PilotID);
-    if (!stored) return Logged(kStatusEndpoint, pairs, {500, "0#error: " + m_store.Error() + "\n"});
-    return Logged(kStatusEndpoint, pairs, {200, "1#" + action});
+    // Each accepted write keeps the address window open through a long flight.
+    if (!stored || !KeepAddress(pilot->PilotID, address)) return storageError();
+    return Logged(kStatusEndpoint, pairs, address, Served("1#" + action));
   }
 
   if (action == "pirep") {
@@ -232,21 +409,42 @@ TSiteReply TSiteServer::HandleStatus(const std::string &body) {
                       {"version", AnyText, "text"},
                       {"comments", AnyText, "text"}},
                      error))
-      return Logged(kStatusEndpoint, pairs, Error(error));
-    const std::optional<TSitePilot> pilot = m_store.FindPilotByNumber(pilotID);
-    if (!pilot) return Logged(kStatusEndpoint, pairs, {200, "0#pirep unknown pilot number"});
-    if (!m_store.AddReport(pilot->PilotID, pairs))
-      return Logged(kStatusEndpoint, pairs, {500, "0#error: " + m_store.Error() + "\n"});
-    return Logged(kStatusEndpoint, pairs, {200, "1#pirep"});
+      return Logged(kStatusEndpoint, pairs, address, Error(error));
+    // The report names the pilot by number only: of the pilots with that number, the one that
+    // logged in from this address.
+    const std::vector<TSitePilot> numbered = m_store.FindPilotsByNumber(pilotID);
+    if (numbered.empty())
+      return Logged(kStatusEndpoint, pairs, address,
+                    Refused(200, "0#pirep unknown pilot number", "unknown pilot number"));
+    std::vector<TSitePilot> here;
+    for (const TSitePilot &p : numbered)
+      if (m_store.AddressKnown(p.PilotID, address, m_config.AddressWindowSeconds))
+        here.push_back(p);
+    if (here.empty())
+      return Logged(kStatusEndpoint, pairs, address,
+                    Refused(403, "0#pirep not logged in from this address",
+                            "pilot number " + pilotID + " is not logged in from this address"));
+    if (here.size() > 1)
+      return Logged(kStatusEndpoint, pairs, address,
+                    Refused(409, "0#pirep pilot number is ambiguous",
+                            "pilot number " + pilotID + " belongs to several pilots"));
+    bool stored = false;
+    if (!m_store.AddReport(here.front().PilotID, pairs, m_config.DuplicateWindowSeconds, stored))
+      return storageError();
+    // A report filed again (its reply was lost, say) is accepted and not stored twice.
+    return Logged(kStatusEndpoint, pairs, address,
+                  Served(stored ? "1#pirep" : "1#pirep already filed, not stored again"));
   }
-  return Logged(kStatusEndpoint, pairs, Error("unknown action \"" + action + "\""));
+  return Logged(kStatusEndpoint, pairs, address, Error("unknown action " + Quote(action)));
 }
 
 TSiteReply TSiteServer::HandleTimetable() {
-  QFile file(QString::fromStdString(m_config.TimetablePath));
-  if (!file.open(QIODevice::ReadOnly)) return {404, "Timetable document not found\n", "text/plain"};
-  const QByteArray bytes = file.readAll();
-  return {200, bytes.toStdString(), "text/tab-separated-values"};
+  QByteArray document;
+  std::string digest;
+  m_timetable.Current(document, digest, m_log);
+  if (digest.empty())
+    return Refused(404, "Timetable document not found\n", "no timetable to publish");
+  return {200, document.toStdString(), "text/tab-separated-values", {}};
 }
 
 TSiteReply TSiteServer::HandleLivePage() {
@@ -255,15 +453,19 @@ TSiteReply TSiteServer::HandleLivePage() {
       "<style>table{border-collapse:collapse}td,th{border:1px solid #999;padding:2px 6px}</style>"
       "</head><body>\n<h1>Live flights</h1>\n");
   html += HtmlTable(m_store.LiveFlights());
-  html += QStringLiteral("<h1>Filed reports</h1>\n");
-  html += HtmlTable(m_store.Reports());
+  html += QStringLiteral("<h1>Filed reports</h1>\n<p>The last %1.</p>\n").arg(kLivePageReports);
+  std::vector<TSiteRow> reports = m_store.LatestReports(kLivePageReports);
+  html += HtmlTable(reports);
   html += QStringLiteral("</body></html>\n");
-  return {200, html.toStdString(), "text/html; charset=utf-8"};
+  return {200, html.toStdString(), "text/html; charset=utf-8", {}};
 }
 
-TSiteReply TSiteServer::HandleRequestsLog() {
+TSiteReply TSiteServer::HandleRequestsLog(const THttpRequest &request) {
+  std::int64_t after = 0;
+  int limit = 0;
+  PageOf(request, after, limit);
   QJsonArray array;
-  for (const TSiteRow &row : m_store.Requests()) {
+  for (const TSiteRow &row : m_store.Requests(after, limit)) {
     QJsonObject object;
     object.insert(QStringLiteral("id"), QString::fromStdString(row.at(0).second).toLongLong());
     object.insert(QStringLiteral("endpoint"), QString::fromStdString(row.at(1).second));
@@ -271,61 +473,115 @@ TSiteReply TSiteServer::HandleRequestsLog() {
                   QJsonDocument::fromJson(QByteArray::fromStdString(row.at(2).second)).array());
     object.insert(QStringLiteral("reply"), QString::fromStdString(row.at(3).second));
     object.insert(QStringLiteral("received"), QString::fromStdString(row.at(4).second));
+    object.insert(QStringLiteral("address"), QString::fromStdString(row.at(5).second));
     array.append(object);
   }
-  return {200, QJsonDocument(array).toJson(QJsonDocument::Indented).toStdString(),
-          "application/json"};
+  return {200,
+          QJsonDocument(array).toJson(QJsonDocument::Indented).toStdString(),
+          "application/json",
+          {}};
 }
 
-TSiteReply TSiteServer::HandleState() {
+TSiteReply TSiteServer::HandleState(const THttpRequest &request) {
+  std::int64_t after = 0;
+  int limit = 0;
+  PageOf(request, after, limit);
   QJsonObject object;
   object.insert(QStringLiteral("live_flights"), RowsJson(m_store.LiveFlights()));
-  object.insert(QStringLiteral("reports"), RowsJson(m_store.Reports()));
-  return {200, QJsonDocument(object).toJson(QJsonDocument::Indented).toStdString(),
-          "application/json"};
+  object.insert(QStringLiteral("reports"), RowsJson(m_store.Reports(after, limit)));
+  return {200,
+          QJsonDocument(object).toJson(QJsonDocument::Indented).toStdString(),
+          "application/json",
+          {}};
 }
 
-void TSiteServer::Register(httplib::Server &server) {
-  const auto send = [](httplib::Response &res, const TSiteReply &reply) {
-    res.status = reply.Status;
-    res.set_content(reply.Body, reply.ContentType.c_str());
-  };
-  server.Post(std::string("/") + kLoginEndpoint,
-              [this, send](const httplib::Request &req, httplib::Response &res) {
-                send(res, HandleLogin(req.body));
-              });
-  server.Post(std::string("/") + kStatusEndpoint,
-              [this, send](const httplib::Request &req, httplib::Response &res) {
-                send(res, HandleStatus(req.body));
-              });
-  server.Get("/schedules/orbilog_2012.csv",
-             [this, send](const httplib::Request &, httplib::Response &res) {
-               send(res, HandleTimetable());
-             });
-  server.Get("/", [this, send](const httplib::Request &, httplib::Response &res) {
-    send(res, HandleLivePage());
-  });
-  server.Get("/api/requests", [this, send](const httplib::Request &, httplib::Response &res) {
-    send(res, HandleRequestsLog());
-  });
-  server.Get("/api/state", [this, send](const httplib::Request &, httplib::Response &res) {
-    send(res, HandleState());
-  });
-  server.set_error_handler([](const httplib::Request &, httplib::Response &res) {
-    if (res.body.empty())
-      res.set_content("Error " + std::to_string(res.status) + "\n", "text/plain");
-  });
-  server.set_exception_handler(
-      [](const httplib::Request &, httplib::Response &res, std::exception_ptr ep) {
-        std::string what = "unknown error";
-        try {
-          std::rethrow_exception(ep);
-        } catch (const std::exception &e) {
-          what = e.what();
-        } catch (...) {
-          what = "unknown error";
-        }
-        res.status = 500;
-        res.set_content("0#error: " + what + "\n", "text/plain");
-      });
+bool TSiteServer::HostAccepted(const std::string &host) const {
+  const std::string name = Lower(HostName(host));
+  if (IsIpLiteral(name) || name == "localhost") return true;
+  return std::any_of(m_config.ServerNames.begin(), m_config.ServerNames.end(),
+                     [&](const std::string &allowed) { return Lower(allowed) == name; });
+}
+
+std::string TSiteServer::ApiRefusal(const THttpRequest &request) const {
+  const std::string authorization = request.Header("Authorization");
+  const std::string prefix = "Bearer ";
+  if (!m_config.ApiToken.empty() &&
+      authorization.size() == prefix.size() + m_config.ApiToken.size() &&
+      authorization.compare(0, prefix.size(), prefix) == 0 &&
+      sodium_memcmp(authorization.data() + prefix.size(), m_config.ApiToken.data(),
+                    m_config.ApiToken.size()) == 0)
+    return std::string();
+  if (m_config.ApiOpenOnLoopback && IsLoopback(request.ClientAddress)) return std::string();
+  return "the API needs \"Authorization: Bearer TOKEN\" with the token of --api-token-file" +
+         std::string(m_config.ApiOpenOnLoopback ? ", or a request from this machine" : "");
+}
+
+TSiteReply TSiteServer::Handle(const THttpRequest &request) {
+  // A name the site was not given in Host: a page that DNS-rebound its own name to this
+  // address. HTTP/1.0 clients may send no Host at all.
+  if (request.HasHeader("Host") && !HostAccepted(request.Header("Host")))
+    return Refused(421,
+                   "Error 421: this site does not serve " + Quote(request.Header("Host")) + "\n",
+                   "Host " + Quote(request.Header("Host")) + " not served");
+  const bool isPost = request.Method == "POST";
+  const bool isGet = request.Method == "GET" || request.Method == "HEAD";
+  if (isPost) {
+    // A form another site's page posts: browsers name that page in Origin and Sec-Fetch-Site.
+    // The program sends neither.
+    const std::string origin = request.Header("Origin");
+    const std::size_t scheme = origin.find("://");
+    if (request.HasHeader("Origin") &&
+        (scheme == std::string::npos || !HostAccepted(origin.substr(scheme + 3))))
+      return Refused(403, "Error 403: forms of other sites are not accepted\n",
+                     "cross-site form from Origin " + Quote(origin));
+    if (Lower(request.Header("Sec-Fetch-Site")) == "cross-site")
+      return Refused(403, "Error 403: forms of other sites are not accepted\n",
+                     "cross-site request (Sec-Fetch-Site)");
+    const std::string encoding = Lower(request.Header("Content-Encoding"));
+    if (!encoding.empty() && encoding != "identity")
+      return Refused(415, "Error 415: compressed request bodies are not accepted\n",
+                     "Content-Encoding " + Quote(encoding));
+  }
+  const std::string &path = request.Path;
+  if (path == std::string("/") + kLoginEndpoint || path == std::string("/") + kStatusEndpoint) {
+    if (!isPost) return Refused(405, "Error 405: use POST\n", "method " + request.Method);
+    return path == std::string("/") + kLoginEndpoint
+               ? HandleLogin(request.Body, request.ClientAddress)
+               : HandleStatus(request.Body, request.ClientAddress);
+  }
+  if (path == kTimetablePath || path == "/" || path == "/api/requests" || path == "/api/state") {
+    if (!isGet) return Refused(405, "Error 405: use GET\n", "method " + request.Method);
+    if (path == kTimetablePath) return HandleTimetable();
+    if (path == "/") return HandleLivePage();
+    const std::string refusal = ApiRefusal(request);
+    if (!refusal.empty())
+      return Refused(m_config.ApiToken.empty() ? 403 : 401, "Error: " + refusal + "\n",
+                     "API without access");
+    return path == "/api/requests" ? HandleRequestsLog(request) : HandleState(request);
+  }
+  return Refused(404, "Error 404: no such page\n", "no such page " + Quote(path));
+}
+
+THttpResponse TSiteServer::Answer(const THttpRequest &connected) {
+  const THttpRequest *seen = &connected;
+  THttpRequest forwarded;
+  const std::vector<std::string> &proxies = m_config.TrustedProxies;
+  if (std::find(proxies.begin(), proxies.end(), connected.ClientAddress) != proxies.end() &&
+      connected.HasHeader("X-Forwarded-For")) {
+    // The proxy appends the address that connected to it; earlier entries are the client's word.
+    const std::string chain = connected.Header("X-Forwarded-For");
+    std::string last =
+        chain.substr(chain.rfind(',') == std::string::npos ? 0 : chain.rfind(',') + 1);
+    last.erase(0, last.find_first_not_of(' '));
+    last.erase(last.find_last_not_of(' ') + 1);
+    forwarded = connected;
+    forwarded.ClientAddress = IsIpLiteral(last) ? last : connected.ClientAddress;
+    seen = &forwarded;
+  }
+  const THttpRequest &request = *seen;
+  TSiteReply reply = Handle(request);
+  if (!reply.Refusal.empty() && m_log)
+    m_log("refused " + CutText(request.Method, 16) + " " + CutText(request.Path, 64) + " from " +
+          request.ClientAddress + ": " + std::to_string(reply.Status) + " " + reply.Refusal);
+  return {reply.Status, std::move(reply.Body), std::move(reply.ContentType), {}};
 }

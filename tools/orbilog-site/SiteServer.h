@@ -1,53 +1,118 @@
 #pragma once
 // The reference airline web site's endpoints: login, status requests, the timetable document,
-// a read-only live page and a JSON view of what was stored. The handlers are plain functions of
-// the request body so that they can be reasoned about without a socket; Register wires them to
-// a cpp-httplib server, whose connection threads call them (the store is thread-safe).
+// a read-only live page and a JSON view of what was stored (for staff and tests, behind a
+// token). Handle() answers one request as plain data, so that the rules can be reasoned about
+// without a socket; the event-driven server calls it on its threads (everything here is
+// thread-safe).
+//
+// What it guards against, since anyone who can reach the port can send anything: a pilot's
+// status writes and reports are taken only from an address that logged in as that pilot within
+// the address window; identical reports within a day are not stored twice; failed logins are
+// limited per address and cost the same time for known and unknown IDs; requests whose Host is a
+// name the site was not given (DNS rebinding) or whose Origin is another site (a cross-site
+// form) are refused; compressed bodies are refused rather than unpacked; the request log keeps a
+// bounded number of bounded entries.
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <semaphore>
 #include <string>
+#include <vector>
 
+#include <QByteArray>
+
+#include "SiteForm.h"
 #include "SiteStore.h"
-
-namespace httplib {
-class Server;
-}
+#include "httpserver/HttpServer.h"
 
 struct TSiteConfig {
   std::string TimetablePath;                       // served byte for byte; its MD5 goes into logins
   std::string MinimumVersion = "0003000000000000"; // lowest program version accepted
   std::string LatestVersion = "0003000000010002";  // newest program version offered
+  int AddressWindowSeconds = 12 * 3600;   // since the last login or accepted write from an address
+  int DuplicateWindowSeconds = 24 * 3600; // identical reports within it are stored once
+  int FailedLoginsPerMinute = 10;         // per address; more are answered 429 for a while
+  int LogEntries = 5000;                  // request-log entries kept
+  std::vector<std::string> ServerNames;   // Host names besides IP literals and "localhost"
+  std::string ApiToken;                   // "Authorization: Bearer TOKEN" opens /api/*
+  bool ApiOpenOnLoopback = false;         // /api/* without a token from 127.0.0.0/8 and ::1
+  // Reverse proxies (TLS in front of the site) whose X-Forwarded-For names the client.
+  std::vector<std::string> TrustedProxies;
 };
 
 struct TSiteReply {
   int Status = 200;
   std::string Body;
   std::string ContentType = "text/plain; charset=windows-1252";
+  std::string Refusal; // why the request was refused, for the site's log; empty when served
 };
 
-// Splits an application/x-www-form-urlencoded body into its pairs, in order, decoding "%XX" and
-// "+"; values are taken as single-byte code page text and returned in UTF-8. False with error
-// (naming the pair) for a pair without "=".
-bool DecodeFormBody(const std::string &body, TSitePairs &pairs, std::string &error);
+// The timetable the site publishes: the last version of the file that passed the checks. The
+// file is looked at again when its size or time changes; a version that fails is not published
+// (the one before stays) and is reported once.
+class TPublishedTimetable {
+public:
+  explicit TPublishedTimetable(std::string path) : m_path(std::move(path)) {}
+  // Reads and checks the file now; false with error when it cannot be read or fails the checks.
+  bool Load(std::string &error);
+  // The current document and its upper-case MD5; empty digest when none has passed yet.
+  void Current(QByteArray &document, std::string &digest,
+               const std::function<void(const std::string &)> &log);
+
+private:
+  std::string m_path;
+  std::mutex m_mutex;
+  QByteArray m_document;
+  std::string m_digest;
+  std::int64_t m_size = -1, m_modified = -1; // of the file last looked at
+  bool m_reported = false;
+};
 
 class TSiteServer {
 public:
-  TSiteServer(TSiteStore &store, TSiteConfig config);
+  using TLog = std::function<void(const std::string &)>;
+  TSiteServer(TSiteStore &store, TSiteConfig config, TLog log = {});
 
-  TSiteReply HandleLogin(const std::string &body);
-  TSiteReply HandleStatus(const std::string &body);
-  TSiteReply HandleTimetable();
-  TSiteReply HandleLivePage();
-  TSiteReply HandleRequestsLog();
-  TSiteReply HandleState();
+  // Loads the timetable; false with error when it fails the checks (a missing file is only
+  // warned about: logins fail until it exists).
+  bool LoadTimetable(std::string &error, bool &missing);
 
-  void Register(httplib::Server &server);
+  // request.ClientAddress is the client's: the address that connected, or, for a trusted proxy,
+  // the last address its X-Forwarded-For names.
+  TSiteReply Handle(const THttpRequest &request);
+  THttpResponse Answer(const THttpRequest &request); // Handle, logged, as the server sends it
 
-  // Upper-case hex MD5 of the timetable document; empty when it cannot be read.
-  std::string TimetableDigest() const;
+  TSiteReply HandleLogin(const std::string &body, const std::string &address);
+  TSiteReply HandleStatus(const std::string &body, const std::string &address);
+
+  static THttpServerLimits Limits();
 
 private:
-  TSiteReply Logged(const std::string &endpoint, const TSitePairs &pairs, TSiteReply reply);
+  TSiteReply HandleTimetable();
+  TSiteReply HandleLivePage();
+  TSiteReply HandleRequestsLog(const THttpRequest &request);
+  TSiteReply HandleState(const THttpRequest &request);
+  bool HostAccepted(const std::string &host) const;
+  std::string ApiRefusal(const THttpRequest &request) const;
+  TSiteReply Logged(const std::string &endpoint, const TSitePairs &pairs,
+                    const std::string &address, TSiteReply reply);
+  // Failed logins of an address within the last minute; a second over the limit refuses.
+  bool LoginsLimited(const std::string &address, int &waitSeconds);
+  void CountFailedLogin(const std::string &address);
+  // Keeps the address window open; written at most once a minute per pilot and address.
+  bool KeepAddress(const std::string &pilotID, const std::string &address);
 
   TSiteStore &m_store;
   TSiteConfig m_config;
+  TLog m_log;
+  TPublishedTimetable m_timetable;
+  std::string m_dummyHash; // verified for unknown IDs, so that they cost as much as known ones
+  std::counting_semaphore<64> m_hashing; // password checks at once (64 MiB each)
+  std::mutex m_loginMutex;
+  std::map<std::string, std::vector<std::chrono::steady_clock::time_point>> m_failedLogins;
+  std::map<std::string, std::chrono::steady_clock::time_point> m_addressWritten;
 };

@@ -3,8 +3,14 @@
 #include <sodium.h>
 #include <sqlite3.h>
 
+#include <QString>
+
 #include <cctype>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <sys/stat.h>
 
 namespace {
 const char *kSchema = R"sql(
@@ -53,6 +59,13 @@ CREATE TABLE IF NOT EXISTS requests (
   reply TEXT NOT NULL,
   received TEXT NOT NULL DEFAULT (datetime('now'))
 );
+CREATE TABLE IF NOT EXISTS addresses (
+  pilot_id TEXT NOT NULL,
+  address TEXT NOT NULL,
+  seen INTEGER NOT NULL,
+  PRIMARY KEY (pilot_id, address)
+);
+CREATE INDEX IF NOT EXISTS reports_by_pilot ON reports (pilot, filed);
 )sql";
 
 // The change columns, in request order; only these keys are ever put into SQL text.
@@ -63,18 +76,29 @@ const char *kReportColumns[] = {"pilotid", "hub",          "starttime",    "endt
                                 "hours",   "flightnumber", "vatsimflight", "eventflight",
                                 "version", "comments"};
 
-std::string Upper(std::string s) {
-  for (char &c : s)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string Value(const TSitePairs &values, const std::string &key) {
   for (const auto &[k, v] : values)
     if (k == key) return v;
   return std::string();
 }
+
+std::string Now() { return std::to_string(static_cast<long long>(std::time(nullptr))); }
+
+bool FileMissing(const std::string &path) {
+  struct stat info;
+  return stat(path.c_str(), &info) != 0 && errno == ENOENT;
+}
 } // namespace
+
+std::string UpperPilotID(const std::string &id) {
+  return QString::fromStdString(id).toUpper().toStdString();
+}
+
+std::string PilotNumberOf(const std::string &id) {
+  const QString text = QString::fromStdString(id);
+  // Characters as the program counts them (UTF-16 code units of the typed ID).
+  return text.size() > 3 ? text.mid(3).toStdString() : std::string();
+}
 
 TSiteStore::~TSiteStore() {
   if (m_db) sqlite3_close(m_db);
@@ -95,13 +119,36 @@ bool TSiteStore::Open(const std::string &path) {
     m_error = "libsodium could not be initialised";
     return false;
   }
+  m_path = path;
   if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
       SQLITE_OK) {
     SetError("cannot open database " + path);
     return false;
   }
+  // Pilots' data and password hashes: for the site's owner alone, also in a database that an
+  // earlier version created readable by everyone.
+  chmod(path.c_str(), S_IRUSR | S_IWUSR);
+  sqlite3_extended_result_codes(m_db, 1);
   sqlite3_busy_timeout(m_db, 5000);
-  return Exec(kSchema);
+  // Write-ahead log: a write costs one sync at checkpoints instead of two per statement, and a
+  // killed site still leaves a whole database (the log is replayed or ignored at the next open).
+  if (!Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;") || !Exec(kSchema)) return false;
+  // Databases of earlier versions lack the client address of logged requests.
+  sqlite3_exec(m_db, "ALTER TABLE requests ADD COLUMN address TEXT NOT NULL DEFAULT ''", nullptr,
+               nullptr, nullptr);
+  return MigratePilotIDs();
+}
+
+// Earlier versions upper-cased ASCII letters only; the program upper-cases every letter.
+bool TSiteStore::MigratePilotIDs() {
+  for (const TSiteRow &row : Query("SELECT pilot_id FROM pilots", {})) {
+    const std::string &id = row.at(0).second;
+    const std::string upper = UpperPilotID(id);
+    if (upper != id &&
+        !Run("UPDATE OR IGNORE pilots SET pilot_id = ?2 WHERE pilot_id = ?1", {id, upper}))
+      return false;
+  }
+  return true;
 }
 
 bool TSiteStore::Exec(const char *sql) {
@@ -126,22 +173,84 @@ sqlite3_stmt *TSiteStore::Prepare(const char *sql, const std::vector<std::string
   return stmt;
 }
 
+bool TSiteStore::RunOnce(const char *sql, const std::vector<std::string> &params, int &code) {
+  sqlite3_stmt *stmt = Prepare(sql, params);
+  if (!stmt) {
+    code = sqlite3_extended_errcode(m_db);
+    return false;
+  }
+  code = sqlite3_step(stmt);
+  if (code != SQLITE_DONE && code != SQLITE_ROW) SetError("cannot store");
+  sqlite3_finalize(stmt);
+  return code == SQLITE_DONE || code == SQLITE_ROW;
+}
+
 bool TSiteStore::Run(const char *sql, const std::vector<std::string> &params) {
   std::lock_guard lock(m_mutex);
-  sqlite3_stmt *stmt = Prepare(sql, params);
-  if (!stmt) return false;
-  const int rc = sqlite3_step(stmt);
-  if (rc != SQLITE_DONE && rc != SQLITE_ROW) SetError("cannot run statement");
-  sqlite3_finalize(stmt);
-  return rc == SQLITE_DONE || rc == SQLITE_ROW;
+  // The file was removed under the running site: write it back first, so this write lands in
+  // the file and nothing stored so far is lost.
+  if (FileMissing(m_path) && !RestoreRemovedFile()) return false;
+  int code = 0;
+  if (RunOnce(sql, params, code)) return true;
+  if (code == SQLITE_READONLY_DBMOVED && RestoreRemovedFile() && RunOnce(sql, params, code))
+    return true;
+  if (m_log) m_log("storage error: " + m_error);
+  return false;
+}
+
+bool TSiteStore::RestoreRemovedFile() {
+  const auto fail = [&](const std::string &what) {
+    m_error = what;
+    if (m_log) m_log("storage error: " + m_error);
+    return false;
+  };
+  if (!FileMissing(m_path))
+    // Replaced by another file (an operator's restore, say): that file is not overwritten.
+    return fail("the database file " + m_path +
+                " was replaced while the site ran; restart the site");
+  // Copied beside the path first: the removed file's write-ahead log is still in the folder under
+  // the path's name and must not be read into a new file there.
+  const std::string copy = m_path + ".restoring";
+  std::remove(copy.c_str());
+  sqlite3 *fresh = nullptr;
+  bool copied = sqlite3_open_v2(copy.c_str(), &fresh, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                nullptr) == SQLITE_OK;
+  sqlite3_backup *backup = copied ? sqlite3_backup_init(fresh, "main", m_db, "main") : nullptr;
+  copied = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+  if (backup) sqlite3_backup_finish(backup);
+  const std::string why = fresh ? sqlite3_errmsg(fresh) : "out of memory";
+  sqlite3_close(fresh);
+  if (!copied) {
+    std::remove(copy.c_str());
+    return fail("the database file " + m_path + " was removed and cannot be written back: " + why);
+  }
+  sqlite3_close(m_db);
+  m_db = nullptr;
+  std::remove((m_path + "-wal").c_str());
+  std::remove((m_path + "-shm").c_str());
+  if (std::rename(copy.c_str(), m_path.c_str()) != 0 ||
+      sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    return fail("the database file " + m_path + " was removed and could not be put back");
+  chmod(m_path.c_str(), S_IRUSR | S_IWUSR);
+  sqlite3_extended_result_codes(m_db, 1);
+  sqlite3_busy_timeout(m_db, 5000);
+  Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+  if (m_log)
+    m_log("storage error: the database file " + m_path +
+          " was removed while the site ran; written back from the open database");
+  return true;
 }
 
 std::vector<TSiteRow> TSiteStore::Query(const char *sql, const std::vector<std::string> &params) {
   std::lock_guard lock(m_mutex);
   std::vector<TSiteRow> rows;
   sqlite3_stmt *stmt = Prepare(sql, params);
-  if (!stmt) return rows;
-  while (sqlite3_step(stmt) == SQLITE_ROW) {
+  if (!stmt) {
+    if (m_log) m_log("storage error: " + m_error);
+    return rows;
+  }
+  int code = SQLITE_ROW;
+  while ((code = sqlite3_step(stmt)) == SQLITE_ROW) {
     TSiteRow row;
     for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
       const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
@@ -152,11 +261,23 @@ std::vector<TSiteRow> TSiteStore::Query(const char *sql, const std::vector<std::
     }
     rows.push_back(std::move(row));
   }
+  if (code != SQLITE_DONE) {
+    SetError("cannot read");
+    if (m_log) m_log("storage error: " + m_error);
+  }
   sqlite3_finalize(stmt);
   return rows;
 }
 
 bool TSiteStore::AddPilot(const std::string &pilotID, const std::string &password, double hours) {
+  const std::string id = UpperPilotID(pilotID);
+  for (const TSitePilot &other : FindPilotsByNumber(PilotNumberOf(id)))
+    if (other.PilotID != id) {
+      std::lock_guard lock(m_mutex);
+      m_error = "pilot " + other.PilotID + " already has the pilot number " + PilotNumberOf(id) +
+                " (reports name pilots by number, so each number must be unique)";
+      return false;
+    }
   char hash[crypto_pwhash_STRBYTES];
   if (crypto_pwhash_str(hash, password.c_str(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                         crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
@@ -167,7 +288,7 @@ bool TSiteStore::AddPilot(const std::string &pilotID, const std::string &passwor
   std::lock_guard lock(m_mutex);
   sqlite3_stmt *stmt = Prepare("INSERT OR REPLACE INTO pilots (pilot_id, password_hash, hours) "
                                "VALUES (?1, ?2, ?3)",
-                               {Upper(pilotID), hash});
+                               {id, hash});
   if (!stmt) return false;
   sqlite3_bind_double(stmt, 3, hours);
   const bool ok = sqlite3_step(stmt) == SQLITE_DONE;
@@ -190,24 +311,40 @@ std::optional<TSitePilot> PilotFromRow(const TSiteRow &row) {
 
 std::optional<TSitePilot> TSiteStore::FindPilot(const std::string &pilotID) {
   const auto rows = Query("SELECT pilot_id, password_hash, hours FROM pilots WHERE pilot_id = ?1",
-                          {Upper(pilotID)});
+                          {UpperPilotID(pilotID)});
   if (rows.empty()) return std::nullopt;
   return PilotFromRow(rows.front());
 }
 
-std::optional<TSitePilot> TSiteStore::FindPilotByNumber(const std::string &number) {
-  if (number.empty()) return std::nullopt;
-  const auto rows = Query("SELECT pilot_id, password_hash, hours FROM pilots "
-                          "WHERE length(pilot_id) > 3 AND substr(pilot_id, 4) = ?1 "
-                          "ORDER BY pilot_id LIMIT 1",
-                          {Upper(number)});
-  if (rows.empty()) return std::nullopt;
-  return PilotFromRow(rows.front());
+std::vector<TSitePilot> TSiteStore::FindPilotsByNumber(const std::string &number) {
+  std::vector<TSitePilot> pilots;
+  if (number.empty()) return pilots;
+  const std::string upper = UpperPilotID(number);
+  // SQLite counts characters of text in substr; the comparison is made on the upper-case IDs.
+  for (const TSiteRow &row : Query("SELECT pilot_id, password_hash, hours FROM pilots "
+                                   "WHERE length(pilot_id) > 3 ORDER BY pilot_id",
+                                   {}))
+    if (PilotNumberOf(row.at(0).second) == upper)
+      if (auto pilot = PilotFromRow(row)) pilots.push_back(*pilot);
+  return pilots;
 }
 
 bool TSiteStore::VerifyPassword(const TSitePilot &pilot, const std::string &password) {
   return crypto_pwhash_str_verify(pilot.PasswordHash.c_str(), password.c_str(), password.size()) ==
          0;
+}
+
+bool TSiteStore::RememberAddress(const std::string &pilotID, const std::string &address) {
+  return Run("INSERT OR REPLACE INTO addresses (pilot_id, address, seen) VALUES (?1, ?2, ?3)",
+             {pilotID, address, Now()});
+}
+
+bool TSiteStore::AddressKnown(const std::string &pilotID, const std::string &address,
+                              int windowSeconds) {
+  const long long oldest = static_cast<long long>(std::time(nullptr)) - windowSeconds;
+  return !Query("SELECT 1 FROM addresses WHERE pilot_id = ?1 AND address = ?2 AND seen >= ?3",
+                {pilotID, address, std::to_string(oldest)})
+              .empty();
 }
 
 bool TSiteStore::InsertFlight(const std::string &pilotID, const std::string &flightNumber) {
@@ -233,33 +370,58 @@ bool TSiteStore::DeleteFlight(const std::string &pilotID) {
   return Run("DELETE FROM live_flights WHERE pilotid = ?1", {pilotID});
 }
 
-bool TSiteStore::AddReport(const std::string &pilotID, const TSitePairs &values) {
+bool TSiteStore::AddReport(const std::string &pilotID, const TSitePairs &values, int windowSeconds,
+                           bool &stored) {
+  std::lock_guard lock(m_mutex);
+  stored = false;
+  std::string same = "SELECT 1 FROM reports WHERE pilot = ?1 AND filed >= datetime('now', ?2)";
   std::string sql = "INSERT INTO reports (pilot";
   std::string marks = "?1";
-  std::vector<std::string> params{pilotID};
+  std::vector<std::string> params{pilotID, "-" + std::to_string(windowSeconds) + " seconds"};
   for (const char *column : kReportColumns) {
     params.push_back(Value(values, column));
-    sql += std::string(", ") + column;
-    marks += ", ?" + std::to_string(params.size());
+    same += std::string(" AND ") + column + " = ?" + std::to_string(params.size());
+  }
+  if (!Query(same.c_str(), params).empty()) return true; // already filed: not stored again
+  params.erase(params.begin() + 1);
+  for (std::size_t i = 0; i < std::size(kReportColumns); ++i) {
+    sql += std::string(", ") + kReportColumns[i];
+    marks += ", ?" + std::to_string(i + 2);
   }
   sql += ") VALUES (" + marks + ")";
-  return Run(sql.c_str(), params);
+  stored = Run(sql.c_str(), params);
+  return stored;
 }
 
 bool TSiteStore::LogRequest(const std::string &endpoint, const std::string &pairsJson,
-                            const std::string &reply) {
-  return Run("INSERT INTO requests (endpoint, pairs, reply) VALUES (?1, ?2, ?3)",
-             {endpoint, pairsJson, reply});
+                            const std::string &reply, const std::string &address, int keep) {
+  std::lock_guard lock(m_mutex);
+  if (!Run("INSERT INTO requests (endpoint, pairs, reply, address) VALUES (?1, ?2, ?3, ?4)",
+           {endpoint, pairsJson, reply, address}))
+    return false;
+  // The oldest entries go in batches, so that the log never holds much more than keep.
+  if (++m_logWrites % 64 == 0 || m_logWrites == 1)
+    return Run("DELETE FROM requests WHERE id <= (SELECT max(id) FROM requests) - ?1",
+               {std::to_string(keep)});
+  return true;
 }
 
 std::vector<TSiteRow> TSiteStore::LiveFlights() {
   return Query("SELECT * FROM live_flights ORDER BY pilotid", {});
 }
 
-std::vector<TSiteRow> TSiteStore::Reports() {
-  return Query("SELECT * FROM reports ORDER BY id", {});
+std::vector<TSiteRow> TSiteStore::Reports(std::int64_t after, int limit) {
+  return Query("SELECT * FROM reports WHERE id > ?1 ORDER BY id LIMIT ?2",
+               {std::to_string(after), std::to_string(limit)});
 }
 
-std::vector<TSiteRow> TSiteStore::Requests() {
-  return Query("SELECT id, endpoint, pairs, reply, received FROM requests ORDER BY id", {});
+std::vector<TSiteRow> TSiteStore::Requests(std::int64_t after, int limit) {
+  return Query("SELECT id, endpoint, pairs, reply, received, address FROM requests "
+               "WHERE id > ?1 ORDER BY id LIMIT ?2",
+               {std::to_string(after), std::to_string(limit)});
+}
+
+std::vector<TSiteRow> TSiteStore::LatestReports(int count) {
+  return Query("SELECT * FROM (SELECT * FROM reports ORDER BY id DESC LIMIT ?1) ORDER BY id",
+               {std::to_string(count)});
 }

@@ -1,8 +1,12 @@
 #pragma once
-// The reference site's storage in one SQLite file: pilots (password hashes only), live flights,
-// filed reports and a log of every request received. One connection guarded by a mutex, so the
-// server's connection threads may call any operation. SQL only with bound parameters.
+// The reference site's storage in one SQLite file (readable by its owner only): pilots (password
+// hashes only), the addresses pilots logged in from, live flights, filed reports and a bounded
+// log of the requests received. One connection guarded by a mutex, so the server's threads may
+// call any operation. SQL only with bound parameters. A database file removed while the site
+// runs is written back from the open connection, so nothing stored is lost.
 
+#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,7 +16,7 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 struct TSitePilot {
-  std::string PilotID; // upper case
+  std::string PilotID; // upper case (every letter, as the program sends it)
   std::string PasswordHash;
   double Hours = 0.0;
 };
@@ -21,6 +25,11 @@ struct TSitePilot {
 using TSiteRow = std::vector<std::pair<std::string, std::string>>;
 using TSitePairs = std::vector<std::pair<std::string, std::string>>;
 
+// Upper case of every letter (UTF-8 in, UTF-8 out), as the program upper-cases pilot IDs.
+std::string UpperPilotID(const std::string &id);
+// The pilot number: the ID from its fourth character on (characters, not bytes).
+std::string PilotNumberOf(const std::string &id);
+
 class TSiteStore {
 public:
   TSiteStore() = default;
@@ -28,41 +37,63 @@ public:
   TSiteStore(const TSiteStore &) = delete;
   TSiteStore &operator=(const TSiteStore &) = delete;
 
-  // Opens (creating when needed) the database and its tables; false with Error() on failure.
+  // Opens (creating when needed) the database and its tables, owner-only; false with Error().
   bool Open(const std::string &path);
   std::string Error() const;
+  // Where storage errors are reported (a line each; standard error in the site); any thread.
+  void SetErrorLog(std::function<void(const std::string &)> log) { m_log = std::move(log); }
 
-  // Adds or replaces a pilot; the password is hashed here (libsodium crypto_pwhash_str).
+  // Adds or replaces a pilot; the password is hashed here (libsodium crypto_pwhash_str). False
+  // with Error() when another pilot has the same pilot number.
   bool AddPilot(const std::string &pilotID, const std::string &password, double hours);
   std::optional<TSitePilot> FindPilot(const std::string &pilotID);
-  // The pilot whose ID, from its fourth character on, equals number (case-insensitive).
-  std::optional<TSitePilot> FindPilotByNumber(const std::string &number);
+  // Every pilot whose number (ID from its fourth character) equals number, letter case aside.
+  std::vector<TSitePilot> FindPilotsByNumber(const std::string &number);
   static bool VerifyPassword(const TSitePilot &pilot, const std::string &password);
+
+  // The address window: a pilot's status writes and reports are taken only from an address that
+  // logged in as that pilot, or wrote for it, within the last windowSeconds.
+  bool RememberAddress(const std::string &pilotID, const std::string &address);
+  bool AddressKnown(const std::string &pilotID, const std::string &address, int windowSeconds);
 
   // Live flights: insert starts (or restarts) a pilot's entry, change updates it (creating it
   // when missing), remove withdraws it.
   bool InsertFlight(const std::string &pilotID, const std::string &flightNumber);
   bool ChangeFlight(const std::string &pilotID, const TSitePairs &values);
   bool DeleteFlight(const std::string &pilotID);
-  bool AddReport(const std::string &pilotID, const TSitePairs &values);
+  // Stores a report; stored is false (and nothing written) when a report with the same values
+  // was filed for the pilot within the last windowSeconds.
+  bool AddReport(const std::string &pilotID, const TSitePairs &values, int windowSeconds,
+                 bool &stored);
 
-  // Every request in arrival order: endpoint, the decoded pairs as JSON, the reply.
+  // The request log: endpoint, the decoded pairs as JSON, the reply, the client address. Only
+  // the newest keep entries are kept.
   bool LogRequest(const std::string &endpoint, const std::string &pairsJson,
-                  const std::string &reply);
+                  const std::string &reply, const std::string &address, int keep);
 
   std::vector<TSiteRow> LiveFlights();
-  std::vector<TSiteRow> Reports();
-  std::vector<TSiteRow> Requests();
+  // Reports and log entries with an id above after, oldest first, at most limit of them.
+  std::vector<TSiteRow> Reports(std::int64_t after, int limit);
+  std::vector<TSiteRow> Requests(std::int64_t after, int limit);
+  // The newest count reports, oldest first.
+  std::vector<TSiteRow> LatestReports(int count);
 
 private:
   bool Exec(const char *sql);
   // A prepared statement with params bound as text ?1, ?2, ...; null (Error set) on failure.
   sqlite3_stmt *Prepare(const char *sql, const std::vector<std::string> &params);
   bool Run(const char *sql, const std::vector<std::string> &params);
+  bool RunOnce(const char *sql, const std::vector<std::string> &params, int &code);
   std::vector<TSiteRow> Query(const char *sql, const std::vector<std::string> &params);
   void SetError(const std::string &what);
+  // Writes the open database back to its path after the file was removed; true when done.
+  bool RestoreRemovedFile();
+  bool MigratePilotIDs();
 
+  std::string m_path;
   sqlite3 *m_db = nullptr;
-  mutable std::recursive_mutex m_mutex; // connection threads share the database and m_error
+  mutable std::recursive_mutex m_mutex; // the server's threads share the database and m_error
   std::string m_error;
+  std::function<void(const std::string &)> m_log;
+  int m_logWrites = 0;
 };

@@ -4,46 +4,89 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <httplib.h>
 
-#include <atomic>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <mutex>
 #include <pthread.h>
 #include <string>
 #include <thread>
 
 #include "SiteServer.h"
 #include "SiteStore.h"
-#include "platform/SocketOptions.h"
 
 namespace {
 const char *kUsage = R"(Usage:
   orbilog-site --db FILE [--port N] [--bind ADDR] [--timetable FILE]
-               [--versions MIN LATEST] [--port-file FILE]
-      Serves the site. --port 8012 by default (0 picks a free port), --bind 127.0.0.1 by
-      default, --timetable data/schedules/orbilog_2012.csv by default (relative to the working
-      folder), --versions 0003000000000000 0003000000010002 by default (16 hex digits each).
+               [--versions MIN LATEST] [--port-file FILE] [--server-name NAME]...
+               [--address-window SECONDS] [--log-entries N]
+               [--api-token-file FILE] [--api-open-on-loopback] [--trusted-proxy ADDR]...
+      Serves the site. --port 8012 by default (0 picks a free port). --bind 127.0.0.1 by
+      default; "::" serves every address, IPv6 and IPv4. --timetable
+      data/schedules/orbilog_2012.csv by default (relative to the working folder); a document
+      that "orbilog-schedules check" refuses is not published. --versions 0003000000000000
+      0003000000010002 by default (16 hex digits each).
+      --server-name: a host name pilots reach the site by (IP addresses and "localhost" are
+      always served; a request for any other name is refused). --address-window: how long
+      after a login (or an accepted write) an address may write for that pilot, 43200 s by
+      default. --log-entries: request-log entries kept, 5000 by default.
+      /api/* needs "Authorization: Bearer TOKEN" with the token in --api-token-file, or, with
+      --api-open-on-loopback, a request from this machine. --trusted-proxy: the address of a
+      reverse proxy in front of the site (TLS), whose X-Forwarded-For names the client.
       The first line on standard output is "orbilog-site listening on http://ADDR:PORT/";
-      --port-file also writes the port number to FILE once the port is bound.
+      --port-file also writes the port number to FILE once the port is bound. Start, stop,
+      refused requests and storage errors are logged on standard error.
   orbilog-site --db FILE --add-pilot ID PASSWORD HOURS
       Adds or replaces a pilot (the password is stored as a libsodium hash; "-" reads it from
-      the first line of standard input).
+      the first line of standard input). The ID needs at least 4 characters (the 4th on is the
+      pilot number, which must be unique); HOURS is a number from 0 to 1000000.
   orbilog-site --help
       Shows this text.
 
 Endpoints: POST /acars_pwd_2012.php, POST /acars_status_2012.php,
-GET /schedules/orbilog_2012.csv, GET / (live page), GET /api/requests (every request's decoded
-pairs, passwords hidden), GET /api/state (live flights and reports).
+GET /schedules/orbilog_2012.csv, GET / (live page), GET /api/requests?after=ID&limit=N (the
+request log, passwords hidden), GET /api/state?after=ID&limit=N (live flights and reports).
 )";
 
 int Fail(const std::string &text) {
   std::cerr << "orbilog-site: " << text << "\n(see orbilog-site --help)\n";
   return 2;
 }
+
+// Lines on standard error, at most a screenful a second: a flood of refused requests must not
+// become a flood of log lines.
+class TStderrLog {
+public:
+  void operator()(const std::string &line) {
+    std::lock_guard lock(m_mutex);
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_windowStart >= std::chrono::seconds(1)) {
+      if (m_dropped)
+        std::cerr << "orbilog-site: (" << m_dropped
+                  << " more lines in the last second not shown)\n";
+      m_windowStart = now;
+      m_lines = 0;
+      m_dropped = 0;
+    }
+    if (++m_lines > 20) {
+      ++m_dropped;
+      return;
+    }
+    std::cerr << "orbilog-site: " << line << "\n" << std::flush;
+  }
+
+private:
+  std::mutex m_mutex;
+  std::chrono::steady_clock::time_point m_windowStart;
+  int m_lines = 0, m_dropped = 0;
+};
 
 bool IsVersionText(const std::string &text) {
   if (text.size() != 16) return false;
@@ -54,13 +97,14 @@ bool IsVersionText(const std::string &text) {
 
 bool ParseNumber(const std::string &text, double &value) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+  return !text.empty() && ec == std::errc() && end == text.data() + text.size() &&
+         std::isfinite(value);
 }
 
-bool ParsePort(const std::string &text, int &port) {
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
-  return !text.empty() && ec == std::errc() && end == text.data() + text.size() && port >= 0 &&
-         port <= 65535;
+bool ParseInt(const std::string &text, int &value, int lowest, int highest) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return !text.empty() && ec == std::errc() && end == text.data() + text.size() &&
+         value >= lowest && value <= highest;
 }
 
 bool WritePortFile(const std::string &path, int port) {
@@ -70,72 +114,97 @@ bool WritePortFile(const std::string &path, int port) {
   return file.commit();
 }
 
+bool ReadToken(const std::string &path, std::string &token) {
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  token = file.readLine().trimmed().toStdString();
+  return token.size() >= 16;
+}
+
+// Why the program could never log this pilot in, or report for it; empty when it can.
+std::string PilotProblem(const QString &id, const std::string &password) {
+  if (id.trimmed() != id || id.isEmpty()) return "the pilot ID has blanks around it";
+  for (QChar c : id)
+    if (c.isSpace() || c.category() == QChar::Other_Control)
+      return "the pilot ID holds a blank or control character";
+  if (id.size() < 4)
+    return "the pilot ID needs at least 4 characters: from the 4th on it is the pilot number "
+           "that reports name";
+  const QString pw = QString::fromStdString(password);
+  if (pw.trimmed().isEmpty()) return "the password is empty";
+  if (pw.trimmed() != pw)
+    return "the password has blanks around it, which ORBILOG removes before it sends a password";
+  return std::string();
+}
+
 int AddPilot(TSiteStore &store, const std::string &id, std::string password,
              const std::string &hoursText) {
   double hours = 0;
-  if (!ParseNumber(hoursText, hours) || hours < 0)
-    return Fail("HOURS is not a number: " + hoursText);
-  if (id.empty()) return Fail("empty pilot ID");
+  if (!ParseNumber(hoursText, hours) || hours < 0 || hours > 1e6)
+    return Fail("HOURS must be a number from 0 to 1000000: " + hoursText);
   if (password == "-" && !std::getline(std::cin, password))
     return Fail("no password on standard input");
+  const std::string problem = PilotProblem(QString::fromStdString(id), password);
+  if (!problem.empty()) return Fail(problem);
   if (!store.AddPilot(id, password, hours)) return Fail(store.Error());
-  std::cout << "pilot " << id << " stored\n";
+  std::cout << "pilot " << UpperPilotID(id) << " stored\n";
   return 0;
 }
 
-int Serve(TSiteStore &store, TSiteConfig config, const std::string &bind, int port,
-          const std::string &portFile) {
-  if (!QFile::exists(QString::fromStdString(config.TimetablePath)))
-    std::cerr << "orbilog-site: warning: timetable " << config.TimetablePath
-              << " not found; logins will fail until it exists\n";
+// Every connection the server may hold needs a descriptor.
+void RaiseDescriptorLimit(rlim_t wanted) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= wanted) return;
+  limit.rlim_cur = std::min(wanted, limit.rlim_max);
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
 
-  // Signals are taken by one waiting thread, which stops the server cleanly.
+int Serve(TSiteStore &store, TSiteConfig config, const std::string &bind, int port,
+          const std::string &portFile, TStderrLog &log) {
+  const std::string timetablePath = config.TimetablePath;
+  TSiteServer site(store, std::move(config), std::ref(log));
+  std::string error;
+  bool missing = false;
+  if (!site.LoadTimetable(error, missing)) return Fail(error);
+
+  // Signals are taken by one waiting thread, which stops the server.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
 
-  TSiteServer site(store, std::move(config));
-  httplib::Server server;
-  server.set_socket_options(SetListenSocketOptions);
-  server.set_payload_max_length(1 << 20);
-  site.Register(server);
-
-  if (port == 0) {
-    port = server.bind_to_any_port(bind);
-    if (port < 0) return Fail("cannot bind to " + bind);
-  } else if (!server.bind_to_port(bind, port)) {
-    return Fail("cannot bind to " + bind + ":" + std::to_string(port) + " (in use?)");
-  }
+  const THttpServerLimits limits = TSiteServer::Limits();
+  RaiseDescriptorLimit(limits.MaxConnections + 256);
+  THttpServer server([&site](const THttpRequest &request) { return site.Answer(request); }, limits,
+                     std::ref(log));
+  std::error_code bindError;
+  if (!server.Start(bind, static_cast<std::uint16_t>(port), bindError))
+    return Fail("cannot bind to " + bind + ":" + std::to_string(port) + ": " + bindError.message());
+  port = server.Port();
   if (!portFile.empty() && !WritePortFile(portFile, port)) return Fail("cannot write " + portFile);
   const std::string host = bind.find(':') != std::string::npos ? "[" + bind + "]" : bind;
+  // Logged before the line on standard output, which tells a waiting client it may start.
+  log("started, listening on http://" + host + ":" + std::to_string(port) + "/");
   std::cout << "orbilog-site listening on http://" << host << ":" << port << "/" << std::endl;
+  if (missing)
+    log("warning: timetable " + timetablePath + " not found; logins fail until it exists");
 
-  std::atomic<bool> listenerDone{false};
-  std::thread listener([&server, &listenerDone] {
-    server.listen_after_bind();
-    listenerDone = true;
-  });
-  std::thread stopper([&server, &listenerDone, stopSignals] {
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
-    // A stop before the listener runs would be lost: wait until it runs (or has ended).
-    while (!listenerDone && !server.is_running())
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    server.stop();
-  });
-  listener.join();
-  // When listening ended by itself (an error), wake the stopper so that it ends too.
-  pthread_kill(stopper.native_handle(), SIGTERM);
-  stopper.join();
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  log(std::string("stopping (") + strsignal(signal) + ")");
+  server.Stop();
+  log("stopped");
   return 0;
 }
 } // namespace
 
 int main(int argc, char **argv) {
+  // Files the site creates (database, journal, port file) are its owner's alone.
+  umask(077);
   QCoreApplication app(argc, argv);
-  std::string db, bind = "127.0.0.1", portFile;
+  std::string db, bind = "127.0.0.1", portFile, tokenFile;
   int port = 8012;
   TSiteConfig config;
   config.TimetablePath = "data/schedules/orbilog_2012.csv";
@@ -151,13 +220,27 @@ int main(int argc, char **argv) {
     } else if (arg == "--db" && need(1)) {
       db = argv[++i];
     } else if (arg == "--port" && need(1)) {
-      if (!ParsePort(argv[++i], port)) return Fail(std::string("bad port: ") + argv[i]);
+      if (!ParseInt(argv[++i], port, 0, 65535)) return Fail(std::string("bad port: ") + argv[i]);
     } else if (arg == "--bind" && need(1)) {
       bind = argv[++i];
     } else if (arg == "--timetable" && need(1)) {
       config.TimetablePath = argv[++i];
     } else if (arg == "--port-file" && need(1)) {
       portFile = argv[++i];
+    } else if (arg == "--server-name" && need(1)) {
+      config.ServerNames.push_back(argv[++i]);
+    } else if (arg == "--address-window" && need(1)) {
+      if (!ParseInt(argv[++i], config.AddressWindowSeconds, 1, 30 * 86400))
+        return Fail(std::string("bad address window: ") + argv[i]);
+    } else if (arg == "--log-entries" && need(1)) {
+      if (!ParseInt(argv[++i], config.LogEntries, 1, 10000000))
+        return Fail(std::string("bad log entries: ") + argv[i]);
+    } else if (arg == "--api-token-file" && need(1)) {
+      tokenFile = argv[++i];
+    } else if (arg == "--trusted-proxy" && need(1)) {
+      config.TrustedProxies.push_back(argv[++i]);
+    } else if (arg == "--api-open-on-loopback") {
+      config.ApiOpenOnLoopback = true;
     } else if (arg == "--versions" && need(2)) {
       config.MinimumVersion = argv[++i];
       config.LatestVersion = argv[++i];
@@ -173,9 +256,13 @@ int main(int argc, char **argv) {
     }
   }
   if (db.empty()) return Fail("--db FILE is required");
+  if (!tokenFile.empty() && !ReadToken(tokenFile, config.ApiToken))
+    return Fail("cannot read a token of at least 16 characters from " + tokenFile);
 
   TSiteStore store;
+  TStderrLog log;
+  store.SetErrorLog(std::ref(log));
   if (!store.Open(db)) return Fail(store.Error());
   if (addPilot) return AddPilot(store, pilotID, password, hours);
-  return Serve(store, config, bind, port, portFile);
+  return Serve(store, config, bind, port, portFile, log);
 }

@@ -87,7 +87,12 @@ public:
     if (FFinished) return;
     ReportChanges();
     if (P.Workflow->CurrentFlight.FlightID != 0) FSelected = true;
-    if (FFiled || FClosedUnfiled) return Close();
+    // Closed once the window is ready for the next flight (the reset redrawn, the site's
+    // withdrawal through), as a pilot would see it.
+    if (FFiled || FClosedUnfiled) {
+      if (!P.Workflow->Busy()) Close();
+      return;
+    }
     const bool tracked = P.Form.DataSendEnabled();
     if (P.ButtonEnabled(TMainButton::EndFlight)) {
       // Pressed again a while after a failed report, as a pilot would.
@@ -120,9 +125,13 @@ public:
 private:
   void OnPilotEvent(const QString &entry) {
     const bool question = entry.startsWith(QLatin1String("question: "));
-    Print(question
-              ? entry + (P.Pilot.AnswerYes ? QStringLiteral(" -> Yes") : QStringLiteral(" -> No"))
-              : entry);
+    // The answers go beside what was asked; the time-shift offer is always answered "No".
+    if (question)
+      Print(entry + (P.Pilot.AnswerYes ? QStringLiteral(" -> Yes") : QStringLiteral(" -> No")));
+    else if (entry == QLatin1String("dialog: time shift"))
+      Print(entry + QStringLiteral(" -> No"));
+    else
+      Print(entry);
     if (question && !P.Pilot.AnswerYes) ++FQuestionsAnsweredNo;
     if (entry.startsWith(QLatin1String("message: Flight report sent."))) FFiled = true;
     if (entry.startsWith(QLatin1String("message: Flight closed."))) FClosedUnfiled = true;

@@ -1,0 +1,218 @@
+// orbilog-site as airline staff run it, measured from outside as a whole process: requests per
+// second for position reports ("change") and for logins, with one client and with 200 at once
+// (each from its own loopback address, each request on a fresh connection as ORBILOG sends it);
+// the answer time of a pilot's login and report while 1,000 idle and 100 trickling connections
+// are held; and how long SIGTERM takes to end the site with them held.
+//
+//   bench_site SITE_PROGRAM TIMETABLE [--old]
+// --old runs against a former orbilog-site (the baseline), trying only a few requests where it
+// answers none. Prints one "name=value" line per figure; a request unanswered within 90 s (5 s
+// with connections held) counts as failed.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "RawHttp.h"
+
+namespace {
+using TClock = std::chrono::steady_clock;
+
+std::string g_program, g_timetable, g_folder;
+bool g_old = false;
+
+int Run(const std::vector<std::string> &args, bool wait) {
+  std::vector<char *> argv;
+  std::vector<std::string> copy = args;
+  for (std::string &a : copy)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    freopen("/dev/null", "w", stdout);
+    freopen((g_folder + "/site.log").c_str(), "a", stderr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  if (!wait) return pid;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct TSite {
+  pid_t Pid = -1;
+  int Port = 0;
+};
+
+TSite Start() {
+  const std::string db = g_folder + "/site.sqlite", portFile = g_folder + "/port";
+  unlink(db.c_str());
+  unlink(portFile.c_str());
+  Run({g_program, "--db", db, "--add-pilot", "KVR0001", "demo", "120"}, true);
+  TSite site;
+  site.Pid = Run(
+      {g_program, "--db", db, "--port", "0", "--timetable", g_timetable, "--port-file", portFile},
+      false);
+  for (int i = 0; i < 500 && site.Port == 0; ++i) {
+    std::ifstream in(portFile);
+    in >> site.Port;
+    if (site.Port == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return site;
+}
+
+void Stop(TSite &site) {
+  kill(site.Pid, SIGKILL);
+  waitpid(site.Pid, nullptr, 0);
+}
+
+const std::string kChange =
+    "action=change&pilotid=KVR0001&groundspeed=250&heading=90&altitude=30000&fromicao=LKPR"
+    "&toicao=LOWW&lat=50&long=15&flightstatus=enroute&fromlat=50.1&fromlong=-14.26&tolat=48.1"
+    "&tolong=-16.57&statusindicator=40";
+const std::string kLoginBody = "version=1.5&pilot_id=KVR0001&password=demo";
+
+int g_timeoutMs = 90000; // the program's time-out: a request unanswered this long counts as failed
+
+bool Login(const TSite &site, const std::string &from) {
+  const TRawReply r = Exchange(from, site.Port,
+                               FormPost("/acars_pwd_2012.php", site.Port, kLoginBody), g_timeoutMs);
+  return r.Status == 200 && r.Body.rfind("1,", 0) == 0;
+}
+bool Change(const TSite &site, const std::string &from) {
+  const TRawReply r = Exchange(from, site.Port,
+                               FormPost("/acars_status_2012.php", site.Port, kChange), g_timeoutMs);
+  return r.Status == 200 && r.Body == "1#change";
+}
+
+std::string Address(int client) {
+  return "127.0.2" + std::to_string(client / 250) + "." + std::to_string(1 + client % 250);
+}
+
+// Requests per second of what(site, address) from clients at once for seconds.
+double Rate(const TSite &site, int clients, double seconds,
+            bool (*what)(const TSite &, const std::string &), int &failed) {
+  std::atomic<long> done{0}, bad{0};
+  const auto end = TClock::now() + std::chrono::duration<double>(seconds);
+  std::vector<std::thread> threads;
+  const auto start = TClock::now();
+  for (int c = 0; c < clients; ++c)
+    threads.emplace_back([&, c] {
+      while (TClock::now() < end)
+        (what(site, Address(c)) ? done : bad)++;
+    });
+  for (std::thread &t : threads)
+    t.join();
+  failed = static_cast<int>(bad);
+  return done / std::chrono::duration<double>(TClock::now() - start).count();
+}
+
+void Print(const char *name, double value) {
+  std::printf("%s=%.6g\n", name, value);
+  std::fflush(stdout);
+}
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: bench_site SITE_PROGRAM TIMETABLE [--old]\n");
+    return 2;
+  }
+  g_program = argv[1];
+  g_timetable = argv[2];
+  g_old = argc > 3 && std::string(argv[3]) == "--old";
+  char folder[] = "/tmp/bench-site-XXXXXX";
+  g_folder = mkdtemp(folder);
+
+  // Throughput.
+  {
+    TSite site = Start();
+    if (site.Port == 0) return 1;
+    for (int c = 0; c < 200; ++c)
+      Login(site, Address(c)); // every client's address may write
+    // A wrong password for a known ID next to an unknown ID: the same time, or IDs can be told
+    // apart (each from an address of its own, below the failed-login limit).
+    for (const char *id : {"KVR0001", "NOBODY1"}) {
+      std::vector<double> ms;
+      for (int i = 0; i < 20; ++i) {
+        const auto start = TClock::now();
+        Exchange("127.0.3." + std::to_string(i + (id[0] == 'K' ? 1 : 101)), site.Port,
+                 FormPost("/acars_pwd_2012.php", site.Port,
+                          std::string("version=1.5&pilot_id=") + id + "&password=wrong"),
+                 g_timeoutMs);
+        ms.push_back(std::chrono::duration<double, std::milli>(TClock::now() - start).count());
+      }
+      std::sort(ms.begin(), ms.end());
+      Print(id[0] == 'K' ? "wrong_password_known_id_median_ms" : "unknown_id_median_ms",
+            ms[ms.size() / 2]);
+    }
+    int failed = 0;
+    Print("login_rps_1", Rate(site, 1, 3, Login, failed));
+    Print("login_failed_1", failed);
+    Print("login_rps_200", Rate(site, 200, 5, Login, failed));
+    Print("login_failed_200", failed);
+    Print("change_rps_1", Rate(site, 1, 3, Change, failed));
+    Print("change_failed_1", failed);
+    Print("change_rps_200", Rate(site, 200, 5, Change, failed));
+    Print("change_failed_200", failed);
+    Stop(site);
+  }
+
+  // Held connections: 1,000 idle and 100 trickling from 127.0.10.x on (20 per address).
+  {
+    TSite site = Start();
+    Login(site, "127.0.0.1");
+    THeldConnections held(site.Port, 1000, 100, 20, 10);
+    Print("held_opened", held.Idle() + held.Trickling());
+    std::atomic<bool> done{false};
+    std::thread trickler([&] {
+      while (!done) {
+        held.Trickle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::vector<double> ms;
+    int unanswered = 0;
+    g_timeoutMs = 5000;
+    // The former site answers nothing here: a few tries show it without waiting minutes.
+    for (int i = 0; i < (g_old ? 6 : 40); ++i) {
+      const auto start = TClock::now();
+      const bool ok = i % 2 ? Change(site, "127.0.0.1") : Login(site, "127.0.0.1");
+      const double took = std::chrono::duration<double, std::milli>(TClock::now() - start).count();
+      ok ? ms.push_back(took) : void(++unanswered);
+    }
+    std::sort(ms.begin(), ms.end());
+    Print("held_answer_median_ms", ms.empty() ? -1 : ms[ms.size() / 2]);
+    Print("held_answer_max_ms", ms.empty() ? -1 : ms.back());
+    Print("held_unanswered", unanswered);
+    Print("held_still_open", held.Idle() + held.Trickling() - held.ClosedByServer());
+
+    // SIGTERM with everything held and a login under way.
+    std::thread asking([&] { Login(site, "127.0.0.1"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto start = TClock::now();
+    kill(site.Pid, SIGTERM);
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(site.Pid, &status, WNOHANG)) == 0 &&
+           TClock::now() - start < std::chrono::seconds(60))
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    Print("sigterm_ms", std::chrono::duration<double, std::milli>(TClock::now() - start).count());
+    if (ended == 0) Stop(site);
+    done = true;
+    trickler.join();
+    asking.join();
+  }
+  return 0;
+}

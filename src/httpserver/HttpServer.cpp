@@ -1,0 +1,216 @@
+#include "httpserver/HttpServer.h"
+
+#include <microhttpd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <charconv>
+#include <cstdarg>
+#include <cstdio>
+
+#include "platform/SocketOptions.h"
+
+namespace {
+bool SameName(const std::string &a, const std::string &b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+const std::string *Find(const THttpFields &fields, const std::string &name, bool anyCase) {
+  for (const auto &[key, value] : fields)
+    if (anyCase ? SameName(key, name) : key == name) return &value;
+  return nullptr;
+}
+
+// One request between its first and its last call of the access handler.
+struct TPending {
+  THttpRequest Request;
+  bool Answered = false; // a response was queued early (a body too large)
+  bool TooLarge = false; // a body without declared length went past the bound
+  std::size_t Dropped = 0;
+};
+
+MHD_Result CollectField(void *cls, MHD_ValueKind, const char *key, const char *value) {
+  static_cast<THttpFields *>(cls)->emplace_back(key ? key : "", value ? value : "");
+  return MHD_YES;
+}
+} // namespace
+
+std::string THttpRequest::Header(const std::string &name) const {
+  const std::string *value = Find(Headers, name, true);
+  return value ? *value : std::string();
+}
+
+bool THttpRequest::HasHeader(const std::string &name) const {
+  return Find(Headers, name, true) != nullptr;
+}
+
+std::string THttpRequest::QueryValue(const std::string &key) const {
+  const std::string *value = Find(Query, key, false);
+  return value ? *value : std::string();
+}
+
+const char *HttpReasonPhrase(int status) {
+  const char *phrase = MHD_get_reason_phrase_for(static_cast<unsigned>(status));
+  return phrase && *phrase ? phrase : "Unknown";
+}
+
+struct THttpServer::TImpl {
+  THttpServer *Owner = nullptr;
+  MHD_Daemon *Daemon = nullptr;
+  std::atomic<unsigned> Connections{0};
+
+  static MHD_Result Queue(MHD_Connection *connection, const THttpResponse &answer) {
+    MHD_Response *response = MHD_create_response_from_buffer(
+        answer.Body.size(), const_cast<char *>(answer.Body.data()), MHD_RESPMEM_MUST_COPY);
+    if (!response) return MHD_NO;
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.ContentType.c_str());
+    for (const auto &[name, value] : answer.Headers)
+      MHD_add_response_header(response, name.c_str(), value.c_str());
+    const MHD_Result queued =
+        MHD_queue_response(connection, static_cast<unsigned>(answer.Status), response);
+    MHD_destroy_response(response);
+    return queued;
+  }
+
+  THttpResponse TooLarge() const {
+    return {413,
+            "Error 413: the request body is larger than " +
+                std::to_string(Owner->FLimits.MaxBodyBytes) + " bytes\n",
+            "text/plain",
+            {}};
+  }
+
+  static MHD_Result Access(void *cls, MHD_Connection *connection, const char *url,
+                           const char *method, const char *, const char *uploadData,
+                           size_t *uploadSize, void **state) {
+    auto *self = static_cast<TImpl *>(cls);
+    const THttpServer &owner = *self->Owner;
+    auto *pending = static_cast<TPending *>(*state);
+    if (!pending) {
+      pending = new TPending;
+      *state = pending;
+      THttpRequest &request = pending->Request;
+      request.Method = method ? method : "";
+      request.Path = url ? url : "";
+      MHD_get_connection_values(connection, MHD_HEADER_KIND, CollectField, &request.Headers);
+      MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, CollectField, &request.Query);
+      if (const MHD_ConnectionInfo *info =
+              MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS))
+        request.ClientAddress = SocketAddressText(info->client_addr);
+      // A declared length beyond the bound is refused before a byte of the body is read.
+      const std::string length = request.Header(MHD_HTTP_HEADER_CONTENT_LENGTH);
+      unsigned long long declared = 0;
+      const auto [end, ec] =
+          std::from_chars(length.data(), length.data() + length.size(), declared);
+      if (owner.FLimits.KeepBody && !length.empty() && ec == std::errc() &&
+          end == length.data() + length.size() && declared > owner.FLimits.MaxBodyBytes) {
+        pending->Answered = true;
+        return Queue(connection, self->TooLarge());
+      }
+      return MHD_YES;
+    }
+    if (*uploadSize != 0) {
+      const std::size_t size = *uploadSize;
+      *uploadSize = 0;
+      if (pending->Answered || !owner.FLimits.KeepBody) return MHD_YES;
+      if (pending->TooLarge || pending->Request.Body.size() + size > owner.FLimits.MaxBodyBytes) {
+        // A body without a declared length that outgrows the bound: dropped as it comes and
+        // answered 413 at its end; one that goes on far beyond the bound loses its connection.
+        if (!pending->TooLarge) pending->Request.Body.clear();
+        pending->TooLarge = true;
+        pending->Dropped += size;
+        return pending->Dropped > 8 * owner.FLimits.MaxBodyBytes ? MHD_NO : MHD_YES;
+      }
+      pending->Request.Body.append(uploadData, size);
+      return MHD_YES;
+    }
+    if (pending->Answered) return MHD_YES;
+    pending->Answered = true;
+    if (pending->TooLarge) return Queue(connection, self->TooLarge());
+    THttpResponse answer;
+    try {
+      answer = owner.FHandler(pending->Request);
+    } catch (const std::exception &e) {
+      answer = {500, std::string("Error 500: ") + e.what() + "\n", "text/plain", {}};
+    } catch (...) {
+      answer = {500, "Error 500\n", "text/plain", {}};
+    }
+    return Queue(connection, answer);
+  }
+
+  static void Completed(void *, MHD_Connection *, void **state, MHD_RequestTerminationCode) {
+    delete static_cast<TPending *>(*state);
+    *state = nullptr;
+  }
+
+  static void Connection(void *cls, MHD_Connection *, void **,
+                         MHD_ConnectionNotificationCode code) {
+    auto *self = static_cast<TImpl *>(cls);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED)
+      ++self->Connections;
+    else if (code == MHD_CONNECTION_NOTIFY_CLOSED)
+      --self->Connections;
+  }
+
+  static void Log(void *cls, const char *format, va_list args) {
+    auto *self = static_cast<TImpl *>(cls);
+    if (!self->Owner->FLogger) return;
+    char text[512];
+    std::vsnprintf(text, sizeof(text), format, args);
+    std::string line(text);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+      line.pop_back();
+    self->Owner->FLogger(line);
+  }
+};
+
+THttpServer::THttpServer(THandler handler, THttpServerLimits limits, TLogger logger)
+    : FHandler(std::move(handler)), FLimits(limits), FLogger(std::move(logger)) {}
+
+THttpServer::~THttpServer() { Stop(); }
+
+bool THttpServer::IsRunning() const { return FImpl && FImpl->Daemon; }
+
+unsigned THttpServer::OpenConnections() const { return FImpl ? FImpl->Connections.load() : 0; }
+
+bool THttpServer::Start(const std::string &address, std::uint16_t port, std::error_code &error) {
+  error.clear();
+  if (IsRunning()) return true;
+  std::uint16_t bound = 0;
+  const TSocketHandle sock = OpenListenSocket(address, port, bound, error);
+  if (sock == kNoSocket) return false;
+
+  auto impl = std::make_unique<TImpl>();
+  impl->Owner = this;
+  unsigned flags = MHD_USE_AUTO | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_ITC;
+  if (FLogger) flags |= MHD_USE_ERROR_LOG;
+  const unsigned threads = std::max(1u, FLimits.Threads);
+  impl->Daemon = MHD_start_daemon(
+      flags, 0, nullptr, nullptr, &TImpl::Access, impl.get(), MHD_OPTION_EXTERNAL_LOGGER,
+      &TImpl::Log, impl.get(), MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(sock),
+      MHD_OPTION_CONNECTION_LIMIT, FLimits.MaxConnections, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+      FLimits.MaxPerAddress, MHD_OPTION_CONNECTION_TIMEOUT, FLimits.IdleTimeoutSeconds,
+      MHD_OPTION_NOTIFY_COMPLETED, &TImpl::Completed, impl.get(), MHD_OPTION_NOTIFY_CONNECTION,
+      &TImpl::Connection, impl.get(), MHD_OPTION_THREAD_POOL_SIZE, threads > 1 ? threads : 0u,
+      MHD_OPTION_END);
+  if (!impl->Daemon) {
+    CloseSocket(sock);
+    error = std::make_error_code(std::errc::resource_unavailable_try_again);
+    return false;
+  }
+  FImpl = std::move(impl);
+  FPort = bound;
+  return true;
+}
+
+void THttpServer::Stop() {
+  if (!FImpl) return;
+  // Closes the listening socket and every connection, and joins the server's threads.
+  if (FImpl->Daemon) MHD_stop_daemon(FImpl->Daemon);
+  FImpl.reset();
+  FPort = 0;
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The HTTP server under every server of ours that faces a network (the live position feed, the
+// reference airline site). Event-driven (libmicrohttpd): a connection costs a socket and a small
+// buffer, not a thread, so idle or trickling clients cannot starve it; a cap on connections in
+// total and per client address, and an idle time-out, bound what clients can hold. Request
+// bodies are bounded; nothing is decompressed. Stop() returns at once whatever clients do.
+//
+// Owned by the server's owner, which calls Start and Stop from one thread. The handler runs on
+// the server's own threads (one, or Threads of them at once) and must be thread-safe.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+using THttpFields = std::vector<std::pair<std::string, std::string>>;
+
+struct THttpRequest {
+  std::string Method;        // as sent: "GET", "POST", "PROPFIND", ...
+  std::string Path;          // without the query, percent escapes decoded
+  THttpFields Query;         // the query's arguments, decoded, in order
+  THttpFields Headers;       // in order; names as sent
+  std::string Body;          // at most the server's MaxBodyBytes
+  std::string ClientAddress; // numeric, "127.0.0.1" or "::1" (IPv4 over IPv6 as a.b.c.d)
+
+  // The first header of that name, compared without regard to case; empty when absent.
+  std::string Header(const std::string &name) const;
+  bool HasHeader(const std::string &name) const;
+  // The first query argument of that name; empty when absent.
+  std::string QueryValue(const std::string &key) const;
+};
+
+struct THttpResponse {
+  int Status = 200;
+  std::string Body;
+  std::string ContentType = "text/plain";
+  THttpFields Headers; // added after Content-Type
+};
+
+struct THttpServerLimits {
+  unsigned MaxConnections = 512;      // in total; more are closed at once
+  unsigned MaxPerAddress = 32;        // from one client address
+  unsigned IdleTimeoutSeconds = 10;   // a connection silent this long is closed
+  std::size_t MaxBodyBytes = 1 << 20; // a longer body gets 413 and is not read
+  bool KeepBody = true;               // false: bodies are read and dropped, never refused
+  unsigned Threads = 1;               // handler threads (each serves its share of connections)
+};
+
+class THttpServer {
+public:
+  using THandler = std::function<THttpResponse(const THttpRequest &)>;
+  // Lines worth an operator's attention (refused connections, library errors); any thread.
+  using TLogger = std::function<void(const std::string &)>;
+
+  THttpServer(THandler handler, THttpServerLimits limits, TLogger logger = {});
+  ~THttpServer();
+  THttpServer(const THttpServer &) = delete;
+  THttpServer &operator=(const THttpServer &) = delete;
+
+  // Binds address:port on the calling thread (so that a busy port fails at once; empty address:
+  // IPv6 and IPv4, IPv4 alone without IPv6; port 0 picks a free one) and serves from then on.
+  // False with error (std::errc::address_in_use for a busy port). Already running: true.
+  bool Start(const std::string &address, std::uint16_t port, std::error_code &error);
+  // Closes the port and every connection and returns once no handler runs. Safe when stopped.
+  void Stop();
+  bool IsRunning() const;
+  // The bound port while running; 0 otherwise.
+  std::uint16_t Port() const { return FPort; }
+  // Connections open right now.
+  unsigned OpenConnections() const;
+
+  // Calls the handler as a connection would (for the handler's own tests and fuzzing).
+  THttpResponse Dispatch(const THttpRequest &request) const { return FHandler(request); }
+
+  struct TImpl;
+
+private:
+  THandler FHandler;
+  THttpServerLimits FLimits;
+  TLogger FLogger;
+  std::unique_ptr<TImpl> FImpl;
+  std::uint16_t FPort = 0;
+};
+
+// A status's reason phrase ("OK", "Not Found", ...), for texts.
+const char *HttpReasonPhrase(int status);

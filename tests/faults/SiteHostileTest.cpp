@@ -1,0 +1,347 @@
+// orbilog-site against hostile clients, as a real process on loopback: a compression bomb and
+// oversized bodies, idle and trickling connections, floods of large requests, cross-site forms
+// and DNS rebinding, writes and reports from an address that never logged in, replayed reports,
+// pilots sharing a pilot number, password guessing, a password holding "&", and the database
+// file removed under the running site. Source addresses vary over 127.0.0.0/8, so one test plays
+// many clients; every wait is bounded.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "RawHttp.h"
+#include "SiteProcess.h"
+
+namespace {
+
+const char *kLogin = "/acars_pwd_2012.php";
+const char *kStatus = "/acars_status_2012.php";
+
+std::string LoginBody(const std::string &id, const std::string &password) {
+  return "version=1.5&pilot_id=" + id + "&password=" + password;
+}
+
+std::string ChangeBody(const std::string &id, const std::string &toIcao = "LOWW") {
+  return "action=change&pilotid=" + id +
+         "&groundspeed=250&heading=90&altitude=30000&fromicao=LKPR&toicao=" + toIcao +
+         "&lat=50&long=15&flightstatus=enroute&fromlat=50.1&fromlong=-14.26&tolat=48.1"
+         "&tolong=-16.57&statusindicator=40";
+}
+
+std::string PirepBody(const std::string &number, const std::string &comment = "Nice") {
+  return "action=pirep&pilotid=" + number +
+         "&hub=KVRPRG&starttime=09:41&endtime=10:52&hours=1.2&flightnumber=1204"
+         "&vatsimflight=0&eventflight=0&version=3&comments=" +
+         comment;
+}
+
+class SiteHostile : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(site.Ok) << "orbilog-site did not start"; }
+
+  TRawReply Post(const std::string &from, const char *path, const std::string &body,
+                 const std::string &headers = {}) const {
+    return Exchange(from, site.Port(), FormPost(path, site.Port(), body, headers), 5000);
+  }
+  std::string Answer(const std::string &from, const char *path, const std::string &body,
+                     const std::string &headers = {}) const {
+    const TRawReply reply = Post(from, path, body, headers);
+    return std::to_string(reply.Status) + " " + reply.Body;
+  }
+  void LogIn(const std::string &from, const std::string &id = "KVR0001",
+             const std::string &password = "demo") const {
+    ASSERT_EQ(Answer(from, kLogin, LoginBody(id, password)).substr(0, 6), "200 1,") << from;
+  }
+  QJsonObject State() const {
+    const TRawReply reply =
+        Exchange("127.0.0.1", site.Port(), RawRequest("GET", "/api/state?limit=1000", site.Port()));
+    return QJsonDocument::fromJson(QByteArray::fromStdString(reply.Body)).object();
+  }
+  QJsonArray Reports() const { return State().value(QStringLiteral("reports")).toArray(); }
+  QByteArray LogText() const {
+    const TRawReply reply =
+        Exchange("127.0.0.1", site.Port(), RawRequest("GET", "/api/requests", site.Port()));
+    return QByteArray::fromStdString(reply.Body);
+  }
+
+  TSiteProcess site{{}, {QStringLiteral("--log-entries"), QStringLiteral("100")}};
+};
+
+TEST_F(SiteHostile, CompressedAndOversizedBodiesAreRefusedUnread) {
+  LogIn("127.0.0.1");
+  // A compressed body is refused, whatever it would unpack to; the reply quotes nothing of it.
+  const std::string packed(500 * 1024, '\x1f');
+  for (const char *encoding : {"gzip", "deflate", "br", "GZIP"}) {
+    const TRawReply reply =
+        Post("127.0.0.1", kStatus, packed, std::string("Content-Encoding: ") + encoding + "\r\n");
+    EXPECT_EQ(reply.Status, 415) << encoding;
+    EXPECT_LT(reply.Bytes, 1024u) << encoding;
+  }
+  // A body past 1 MiB is refused before it is sent, declared or chunked.
+  const int port = site.Port();
+  int fd = ConnectFrom("127.0.0.1", port);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(SendAll(fd, "POST /acars_status_2012.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                          "Content-Length: 2097152\r\nConnection: close\r\n\r\n"));
+  TRawReply reply = ReadReply(fd, 5000);
+  close(fd);
+  EXPECT_EQ(reply.Status, 413);
+  fd = ConnectFrom("127.0.0.1", port);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(SendAll(fd, "POST /acars_status_2012.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                          "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n"));
+  const std::string chunk = "10000\r\n" + std::string(0x10000, 'a') + "\r\n";
+  // Without a declared length the body is dropped as it comes and refused at its end.
+  for (int i = 0; i < 24; ++i)
+    ASSERT_TRUE(SendAll(fd, chunk, 2000));
+  ASSERT_TRUE(SendAll(fd, "0\r\n\r\n"));
+  reply = ReadReply(fd, 5000);
+  close(fd);
+  EXPECT_EQ(reply.Status, 413);
+
+  // Below the bound a long comment is a report like any other.
+  const std::string comment(2800, 'c');
+  EXPECT_EQ(Answer("127.0.0.1", kStatus, PirepBody("0001", comment)), "200 1#pirep");
+  ASSERT_EQ(Reports().size(), 1);
+  EXPECT_EQ(Reports().at(0).toObject().value(QStringLiteral("comments")).toString().size(), 2800);
+}
+
+// 400 idle and 40 trickling connections from other addresses: the pilot's login and position
+// report are answered, and SIGTERM still ends the site at once.
+TEST_F(SiteHostile, IdleAndTricklingConnectionsStarveNothing) {
+  THeldConnections held(site.Port(), 400, 40, 20, 3);
+  ASSERT_EQ(held.Idle() + held.Trickling(), 440);
+  for (int round = 0; round < 5; ++round) {
+    held.Trickle();
+    LogIn("127.0.0.1");
+    EXPECT_EQ(Answer("127.0.0.1", kStatus, ChangeBody("KVR0001")), "200 1#change");
+  }
+  EXPECT_EQ(held.ClosedByServer(), 0);
+  const auto before = std::chrono::steady_clock::now();
+  site.process.terminate();
+  ASSERT_TRUE(site.process.waitForFinished(5000));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+  EXPECT_EQ(site.process.exitCode(), 0);
+}
+
+// Large requests in numbers: the log keeps a bounded number of bounded entries, a page of it is
+// bounded, and the database does not grow with the bodies.
+TEST_F(SiteHostile, FloodsOfLargeRequestsStayBounded) {
+  LogIn("127.0.0.1");
+  const std::string big(900 * 1024, 'x');
+  for (int i = 0; i < 150; ++i)
+    EXPECT_EQ(Post("127.0.0.2", kStatus, ChangeBody("KVR0001", big)).Status, 403) << i;
+  const QJsonArray log = QJsonDocument::fromJson(LogText()).array();
+  EXPECT_LE(log.size(), 100 + 64) << "entries beyond --log-entries go in batches";
+  EXPECT_GE(log.size(), 100);
+  for (const QJsonValue &entry : log)
+    EXPECT_LE(QJsonDocument(entry.toObject().value(QStringLiteral("pairs")).toArray())
+                  .toJson(QJsonDocument::Compact)
+                  .size(),
+              20000);
+  EXPECT_LT(QFile(site.db).size(), 16 * 1024 * 1024);
+  // A page holds at most what was asked for.
+  const TRawReply page =
+      Exchange("127.0.0.1", site.Port(), RawRequest("GET", "/api/requests?limit=5", site.Port()));
+  EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(page.Body)).array().size(), 5);
+}
+
+// A form another site's page posts, and a page that rebinds its DNS name to this address.
+TEST_F(SiteHostile, CrossSiteFormsAndRebindingAreRefused) {
+  const int port = site.Port();
+  const std::string login = LoginBody("KVR0001", "demo");
+  const struct {
+    std::string headers;
+    int status;
+  } cases[] = {
+      {"Origin: http://evil.example\r\n", 403},
+      {"Origin: null\r\n", 403},
+      {"Sec-Fetch-Site: cross-site\r\n", 403},
+      {"Origin: http://127.0.0.1:" + std::to_string(port) + "\r\n", 200},
+      {"", 200},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(Post("127.0.0.1", kLogin, login, c.headers).Status, c.status) << c.headers;
+  // Host names the site was not given are refused; IP literals and localhost are served.
+  const auto get = [&](const std::string &host, const std::string &path) {
+    return Exchange("127.0.0.1", port,
+                    "GET " + path + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n")
+        .Status;
+  };
+  EXPECT_EQ(get("evil.example:" + std::to_string(port), "/api/state"), 421);
+  EXPECT_EQ(get("evil.example", "/"), 421);
+  EXPECT_EQ(get("localhost:" + std::to_string(port), "/api/state"), 200);
+  EXPECT_EQ(get("[::1]:" + std::to_string(port), "/"), 200);
+  EXPECT_EQ(Exchange("127.0.0.1", port, "GET / HTTP/1.0\r\n\r\n").Status, 200)
+      << "HTTP/1.0 without Host";
+}
+
+// Writes for a pilot from an address that did not log in as that pilot, and a report sent
+// twice (its reply lost, or replayed).
+TEST_F(SiteHostile, OtherAddressesCannotWriteAndReportsAreStoredOnce) {
+  LogIn("127.0.0.1");
+  ASSERT_EQ(Answer("127.0.0.1", kStatus, "action=insert&pilotid=KVR0001&flightnumber=1204"),
+            "200 1#insert");
+  EXPECT_EQ(Answer("127.0.0.2", kStatus, "action=delete&pilotid=KVR0001"),
+            "403 0#delete not logged in from this address");
+  EXPECT_EQ(Answer("127.0.0.2", kStatus, ChangeBody("KVR0001")),
+            "403 0#change not logged in from this address");
+  EXPECT_EQ(Answer("127.0.0.2", kStatus, PirepBody("0001")),
+            "403 0#pirep not logged in from this address");
+  const QJsonArray live = State().value(QStringLiteral("live_flights")).toArray();
+  ASSERT_EQ(live.size(), 1) << "the pilot's entry is still there";
+  EXPECT_EQ(live.at(0).toObject().value(QStringLiteral("flightstatus")).toString(),
+            QStringLiteral("boarding"));
+
+  EXPECT_EQ(Answer("127.0.0.1", kStatus, PirepBody("0001")), "200 1#pirep");
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(Answer("127.0.0.1", kStatus, PirepBody("0001")),
+              "200 1#pirep already filed, not stored again");
+  EXPECT_EQ(Answer("127.0.0.1", kStatus, PirepBody("0001", "Another")), "200 1#pirep");
+  EXPECT_EQ(Reports().size(), 2);
+}
+
+TEST(SiteHostileWindow, TheAddressWindowCloses) {
+  TSiteProcess site({}, {QStringLiteral("--address-window"), QStringLiteral("1")});
+  ASSERT_TRUE(site.Ok);
+  const int port = site.Port();
+  EXPECT_EQ(Exchange("", port, FormPost(kLogin, port, LoginBody("KVR0001", "demo"))).Status, 200);
+  EXPECT_EQ(Exchange("", port, FormPost(kStatus, port, ChangeBody("KVR0001"))).Body, "1#change");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+  EXPECT_EQ(Exchange("", port, FormPost(kStatus, port, ChangeBody("KVR0001"))).Body,
+            "0#change not logged in from this address");
+}
+
+// Behind a TLS proxy the pilot's address comes from the proxy's X-Forwarded-For; the same header
+// from anyone else is ignored.
+TEST(SiteHostileProxy, OnlyATrustedProxyNamesTheClient) {
+  TSiteProcess site({}, {QStringLiteral("--trusted-proxy"), QStringLiteral("127.0.0.5")});
+  ASSERT_TRUE(site.Ok);
+  const int port = site.Port();
+  const auto post = [&](const char *from, const char *path, const std::string &body,
+                        const char *client) {
+    return Exchange(from, port,
+                    FormPost(path, port, body, std::string("X-Forwarded-For: ") + client + "\r\n"))
+        .Body;
+  };
+  EXPECT_EQ(
+      post("127.0.0.5", kLogin, LoginBody("KVR0001", "demo"), "10.1.2.3, 127.0.0.9").substr(0, 2),
+      "1,");
+  EXPECT_EQ(post("127.0.0.5", kStatus, ChangeBody("KVR0001"), "127.0.0.9"), "1#change");
+  EXPECT_EQ(post("127.0.0.5", kStatus, ChangeBody("KVR0001"), "127.0.0.10"),
+            "0#change not logged in from this address");
+  EXPECT_EQ(post("127.0.0.6", kStatus, ChangeBody("KVR0001"), "127.0.0.9"),
+            "0#change not logged in from this address");
+  EXPECT_EQ(post("127.0.0.9", kStatus, ChangeBody("KVR0001"), "127.0.0.5"), "1#change")
+      << "an untrusted sender's header changes nothing: its own address logged in";
+}
+
+// Two pilots with one pilot number (a database from before the number was unique): each report
+// goes to the pilot that logged in from the sending address; a new pilot with a taken number is
+// refused.
+TEST_F(SiteHostile, PilotsSharingANumberGetTheirOwnReports) {
+  {
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(site.db.toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "INSERT INTO pilots SELECT 'ABC0001', password_hash, 5 FROM pilots "
+                           "WHERE pilot_id = 'KVR0001'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  LogIn("127.0.0.1", "KVR0001");
+  LogIn("127.0.0.3", "ABC0001");
+  EXPECT_EQ(Answer("127.0.0.3", kStatus, PirepBody("0001", "mine")), "200 1#pirep");
+  EXPECT_EQ(Answer("127.0.0.1", kStatus, PirepBody("0001", "yours")), "200 1#pirep");
+  const QJsonArray reports = Reports();
+  ASSERT_EQ(reports.size(), 2);
+  EXPECT_EQ(reports.at(0).toObject().value(QStringLiteral("pilot")).toString(), "ABC0001");
+  EXPECT_EQ(reports.at(1).toObject().value(QStringLiteral("pilot")).toString(), "KVR0001");
+  LogIn("127.0.0.1", "ABC0001");
+  EXPECT_EQ(Answer("127.0.0.1", kStatus, PirepBody("0001", "whose?")),
+            "409 0#pirep pilot number is ambiguous");
+
+  QProcess add;
+  add.start(TSiteProcess::Program(),
+            {QStringLiteral("--db"), site.db, QStringLiteral("--add-pilot"),
+             QStringLiteral("LDT0001"), QStringLiteral("pw"), QStringLiteral("1")});
+  ASSERT_TRUE(add.waitForFinished(20000));
+  EXPECT_NE(add.exitCode(), 0);
+  EXPECT_TRUE(add.readAllStandardError().contains("already has the pilot number 0001"));
+}
+
+// Pilot IDs with letters beyond ASCII: the program upper-cases every letter, and so must the site.
+TEST(SiteHostileIds, EveryLetterIsUpperCasedAsTheProgramDoes) {
+  TSiteProcess site({{QStringLiteral("kvré01"), QStringLiteral("pw"), QStringLiteral("3")}});
+  ASSERT_TRUE(site.Ok);
+  const int port = site.Port();
+  // Windows-1252 on the wire: é is E9, É is C9.
+  EXPECT_EQ(
+      Exchange("", port, FormPost(kLogin, port, LoginBody("kvr%E901", "pw"))).Body.substr(0, 2),
+      "1,");
+  EXPECT_EQ(
+      Exchange("", port, FormPost(kStatus, port, "action=insert&pilotid=KVR%C901&flightnumber=1"))
+          .Body,
+      "1#insert");
+  EXPECT_EQ(Exchange("", port, FormPost(kStatus, port, PirepBody("%E901"))).Body, "1#pirep");
+}
+
+// Guessing: failed logins are limited per address, and unknown IDs cost as much as known ones
+// (the figures are in bench/site); a password holding "&" leaks into neither reply nor log.
+TEST_F(SiteHostile, PasswordGuessingAndSplitPasswords) {
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(Answer("127.0.0.4", kLogin, LoginBody(i % 2 ? "KVR0001" : "NOBODY", "guess")),
+              "200 0,0,0")
+        << i;
+  const TRawReply limited = Post("127.0.0.4", kLogin, LoginBody("KVR0001", "demo"));
+  EXPECT_EQ(limited.Status, 429);
+  EXPECT_LT(std::count(limited.Body.begin(), limited.Body.end(), ','), 2)
+      << "fewer than three items: the program says the reply is invalid, not the password wrong";
+  LogIn("127.0.0.1"); // other addresses are not held up
+
+  const TRawReply split =
+      Post("127.0.0.1", kLogin, "version=1.5&pilot_id=KVR0001&password=my&s3cr3tPiece");
+  EXPECT_EQ(split.Status, 400);
+  EXPECT_EQ(split.Body.find("s3cr3t"), std::string::npos) << split.Body;
+  Post("127.0.0.1", kLogin, "version=1.5&pilot_id=KVR0001&password=my&s3cr3tKey=s3cr3tValue");
+  const QByteArray log = LogText();
+  EXPECT_FALSE(log.contains("s3cr3t")) << log.constData();
+  EXPECT_FALSE(log.contains("demo"));
+}
+
+// The database file removed while the site runs: the next write puts it back whole (owner-only),
+// with every pilot and the write itself.
+TEST_F(SiteHostile, RemovedDatabaseFileIsWrittenBack) {
+  LogIn("127.0.0.1");
+  ASSERT_TRUE(QFile::remove(site.db));
+  EXPECT_EQ(Answer("127.0.0.1", kStatus, "action=insert&pilotid=KVR0001&flightnumber=1204"),
+            "200 1#insert");
+  ASSERT_TRUE(QFile::exists(site.db));
+  struct stat info {};
+  ASSERT_EQ(stat(site.db.toUtf8().constData(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  LogIn("127.0.0.1");
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(site.db.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+  sqlite3_stmt *stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM live_flights", -1, &stmt, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(stmt, 0), 1);
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+}
+
+} // namespace

@@ -1,0 +1,25 @@
+#pragma once
+// Waiting in tests whose results come through the Qt event loop (the site worker's, a timer's):
+// the loop runs until a condition holds or the wait's bound has passed. Test thread only; needs
+// a QCoreApplication.
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <functional>
+
+// Runs the event loop until condition holds (true) or timeoutMs has passed (false).
+inline bool RunEventsUntil(const std::function<bool()> &condition, int timeoutMs) {
+  QDeadlineTimer deadline(timeoutMs);
+  while (!condition()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+// Runs the event loop for ms, for whatever might still come.
+inline void RunEventsFor(int ms) {
+  RunEventsUntil([] { return false; }, ms);
+}
