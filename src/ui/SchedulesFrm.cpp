@@ -124,7 +124,8 @@ void TScheduleFilterProxy::setSourceModel(QAbstractItemModel *model) {
 }
 
 const TScheduleTableModel *TScheduleFilterProxy::Table() const {
-  return static_cast<const TScheduleTableModel *>(sourceModel());
+  // Another kind of source shows no rows.
+  return qobject_cast<const TScheduleTableModel *>(sourceModel());
 }
 
 void TScheduleFilterProxy::Rebuild() {

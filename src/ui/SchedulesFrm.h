@@ -67,10 +67,10 @@ constexpr double kDesignAverageCharWidth = 5.4;
 TScheduleColumnWidths FitScheduleColumns(double scale, const TScheduleColumnWidths &titles,
                                          int defaultWidth, int room);
 
-// dsSchedules: the rows of the table the filter shows, in table order; nothing sorts. A filter
-// change tests every row once and then resets the view once: a view told row by row about tens
-// of thousands of rows coming and going (as a sorting proxy does) spends seconds on it. The
-// source table changes only as a whole (a reset), which is followed here.
+// dsSchedules: the rows of the table (a TScheduleTableModel) the filter shows, in table order;
+// nothing sorts. A filter change selects the rows in one pass and then resets the view once: a
+// view told row by row about tens of thousands of rows coming and going (as a sorting proxy does)
+// spends seconds on it. The source table changes only as a whole (a reset), which is followed.
 class TScheduleFilterProxy : public QAbstractProxyModel {
   Q_OBJECT
 public:

@@ -179,6 +179,14 @@ private slots:
     d.cbFilterToICAO->setEditText(QStringLiteral("lkpr"));
     QCOMPARE(ShownIds(d), (QStringList{"1203"}));
     QCOMPARE(d.CurrentRow()->FlightID, 1203);
+    // Nothing shown: no current row, and the titles stay.
+    d.edFilterFlightID->setText(QStringLiteral("999"));
+    QCOMPARE(d.VisibleRowCount(), 0);
+    QVERIFY(!d.CurrentRow());
+    QCOMPARE(d.dbgSchedules->model()->headerData(TScheduleTableModel::colFrom, Qt::Horizontal),
+             QVariant(QStringLiteral("From")));
+    d.edFilterFlightID->clear(); // the one flight to LKPR again, and current
+    QCOMPARE(d.CurrentRow()->FlightID, 1203);
   }
 
   void okOnANotAllowedFlightKeepsTheDialogOpen() {
