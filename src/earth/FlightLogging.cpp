@@ -1,10 +1,9 @@
 #include "earth/FlightLogging.h"
 
-#include <QSaveFile>
-
 #include "model/ACARSUtils.h"
 #include "model/NumberFormat.h"
 #include "model/PilotInterface.h"
+#include "model/WholeFile.h"
 
 namespace {
 
@@ -59,14 +58,7 @@ QByteArray TFlightLogger::BuildDocument() const {
 }
 
 bool TFlightLogger::SaveToFile(const QString &fileName, QString &error) const {
-  const QByteArray doc = BuildDocument();
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly) || file.write(doc) != doc.size() || !file.commit()) {
-    error = file.errorString(); // the temporary file is discarded with the QSaveFile
-    return false;
-  }
-  error.clear();
-  return true;
+  return WriteWholeFile(fileName, BuildDocument(), error);
 }
 
 void TFlightLogger::Clear() { FPoints.clear(); }

@@ -28,19 +28,12 @@ void TStagePointData::Clear() {
 }
 
 void TFlightData::Assign(const TFlightData &source) {
+  AssignProgress(source);
   ReadyToStart = source.ReadyToStart;
   NotReadyReason = source.NotReadyReason;
-  StageOut.Assign(source.StageOut);
-  StageOff.Assign(source.StageOff);
-  StageOn.Assign(source.StageOn);
-  StageIn.Assign(source.StageIn);
-  Phase = source.Phase;
   SimLocalTime = source.SimLocalTime;
   SimZuluTime = source.SimZuluTime;
   IAS = source.IAS;
-  TakeoffSpeed = source.TakeoffSpeed;
-  LandingSpeed = source.LandingSpeed;
-  TouchdownVS = source.TouchdownVS;
   Altitude = source.Altitude;
   HeadingMag = source.HeadingMag;
   HeadingTrue = source.HeadingTrue;
@@ -48,6 +41,17 @@ void TFlightData::Assign(const TFlightData &source) {
   Latitude = source.Latitude;
   Longitude = source.Longitude;
   Crashed = source.Crashed;
+}
+
+void TFlightData::AssignProgress(const TFlightData &source) {
+  Phase = source.Phase;
+  StageOut.Assign(source.StageOut);
+  StageOff.Assign(source.StageOff);
+  StageOn.Assign(source.StageOn);
+  StageIn.Assign(source.StageIn);
+  TakeoffSpeed = source.TakeoffSpeed;
+  LandingSpeed = source.LandingSpeed;
+  TouchdownVS = source.TouchdownVS;
 }
 
 void TFlightData::Reset() {

@@ -65,6 +65,9 @@ public:
 
   // Copies every field, stage points included, into this record's own stage points.
   void Assign(const TFlightData &source);
+  // Copies only the flight's progress: Phase, the four stage points, TakeoffSpeed, LandingSpeed
+  // and TouchdownVS (what a stored flight needs to go on); the live values stay.
+  void AssignProgress(const TFlightData &source);
   // Clears everything and sets Phase to Pre-flight (not Not connected).
   void Reset();
 };

@@ -5,12 +5,12 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
-#include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 
+#include "model/WholeFile.h"
 #include "schedules/ScheduleFilter.h"
 #include "schedules/ScheduleText.h"
 #include "schedules/TimetableDocument.h"
@@ -252,11 +252,6 @@ bool TSchedules::LoadFromFile() {
 }
 
 bool TSchedules::SaveToFile() {
-  QSaveFile file(m_fileName);
-  if (!file.open(QIODevice::WriteOnly)) {
-    m_lastError = QStringLiteral("%1: cannot create: %2").arg(m_fileName, file.errorString());
-    return false;
-  }
   QByteArray out;
   const std::int32_t tag = qToLittleEndian(kStoreFileTag);
   out.append(reinterpret_cast<const char *>(&tag), 4);
@@ -268,8 +263,12 @@ bool TSchedules::SaveToFile() {
     table->AppendSerialized(out);
     qToLittleEndian(static_cast<std::uint64_t>(out.size() - sizeAt - 8), out.data() + sizeAt);
   }
-  if (file.write(out) != out.size() || !file.commit()) {
-    m_lastError = QStringLiteral("%1: cannot write: %2").arg(m_fileName, file.errorString());
+  QString error;
+  bool created = false;
+  if (!WriteWholeFile(m_fileName, out, error, &created)) {
+    m_lastError = QStringLiteral("%1: cannot %2: %3")
+                      .arg(m_fileName, created ? QStringLiteral("write") : QStringLiteral("create"),
+                           error);
     return false;
   }
   m_lastError.clear();

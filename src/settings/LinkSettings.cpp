@@ -26,5 +26,14 @@ void TLinkSettings::Load(const QString &settingsPath) {
   const double speed = file.ReadString(QStringLiteral("Simulator"), QStringLiteral("Speed"), QString()).toDouble(&ok);
   // 0 plays as fast as possible; beyond 1000x a recording is meaningless and its clock would overflow.
   if (ok && speed >= 0.0 && speed <= kMaxReplaySpeed) ReplaySpeed = speed;
+  const QString fgHost = file.ReadString(QStringLiteral("Simulator"), QStringLiteral("FlightGearHost"), FlightGearHost).trimmed();
+  if (!fgHost.isEmpty()) FlightGearHost = fgHost;
+  // A port outside 1..65535 cannot be meant: keep the default.
+  auto port = [&](const char *key, int fallback) {
+    const int p = file.ReadInteger(QStringLiteral("Simulator"), QLatin1String(key), fallback);
+    return p >= 1 && p <= 65535 ? p : fallback;
+  };
+  FlightGearDataPort = port("FlightGearDataPort", FlightGearDataPort);
+  FlightGearCommandPort = port("FlightGearCommandPort", FlightGearCommandPort);
   RateCapCode = file.ReadInteger(QStringLiteral("Access"), QStringLiteral("RateCapCode"), RateCapCode);
 }

@@ -8,13 +8,21 @@
 struct TLinkSettings {
   // "Website"/"BaseURL": the airline site's base address, always ending in "/".
   QString BaseURL = QStringLiteral("http://127.0.0.1:8012/");
-  // "Simulator"/"Source": "fsuipc" (Windows) or "recorded" (a recorded flight file).
+  // "Simulator"/"Source": "fsuipc" (Windows), "recorded" (a recorded flight file) or
+  // "flightgear" (the FlightGear bridge).
   QString SimulatorSource;
   // "Simulator"/"RecordedFlight": the flight file; relative names are taken from the program folder.
   QString RecordedFlight = QStringLiteral("data/flights/sample.flight");
   // "Simulator"/"Speed": replay speed factor of a recorded flight (1 = real time, 0 = as fast as
   // possible, at most 1000; other values keep the default).
   double ReplaySpeed = 1.0;
+  // "Simulator"/"FlightGearHost": the machine FlightGear runs on (its property server, and the
+  // only sender whose datagrams count).
+  QString FlightGearHost = QStringLiteral("127.0.0.1");
+  // "Simulator"/"FlightGearDataPort": the UDP port FlightGear's generic output sends to.
+  int FlightGearDataPort = 5510;
+  // "Simulator"/"FlightGearCommandPort": the TCP port of FlightGear's property server.
+  int FlightGearCommandPort = 5511;
   // "Access"/"RateCapCode": the code that lifts the simulation-rate cap.
   int RateCapCode = 6814;
 

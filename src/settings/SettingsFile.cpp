@@ -2,11 +2,12 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <limits>
 #include <string>
+
+#include "model/WholeFile.h"
 
 // The Unicode converter (SI_CONVERT_*) comes from the orbilog::simpleini target.
 #include <SimpleIni.h>
@@ -148,17 +149,10 @@ QByteArray EncodeSettings(const QString &text, TEncoding encoding) {
 // that takes no new files (installed read-only) with a settings file the pilot may write gets
 // the file written in place instead; only then, so that a full disk never truncates the file.
 bool WriteWhole(const QString &path, const QByteArray &bytes, QString &error) {
-  QSaveFile file(path);
-  // Unbuffered: a write the disk refuses fails here, and commit() never renames a cut-off file
-  // into place (it does not check its own last flush).
-  if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-    if (file.write(bytes) == bytes.size() && file.commit()) return true;
-    error = file.errorString();
-    return false;
-  }
-  error = file.errorString();
+  bool created = false;
+  if (WriteWholeFile(path, bytes, error, &created)) return true;
   const QFileInfo info(path);
-  if (!info.isFile() || !info.isWritable() || QFileInfo(info.absolutePath()).isWritable())
+  if (created || !info.isFile() || !info.isWritable() || QFileInfo(info.absolutePath()).isWritable())
     return false;
   QFile direct(path);
   if (!direct.open(QIODevice::WriteOnly | QIODevice::Truncate) ||

@@ -66,6 +66,7 @@ void TFSThread::RequestStartFlight() {
 void TFSThread::RequestReset() {
   std::lock_guard<std::mutex> guard(Lock);
   ResetRequested = true;
+  SeedRequested = false;
 }
 
 void TFSThread::RequestPause() {
@@ -88,6 +89,13 @@ void TFSThread::SetMaxSimRate(std::int32_t rate) {
 void TFSThread::SetStageMessages(bool out, bool off, bool on, bool in) {
   std::lock_guard<std::mutex> guard(Lock);
   Messages = {out, off, on, in};
+}
+
+void TFSThread::SeedFlight(const TFlightData &progress) {
+  std::lock_guard<std::mutex> guard(Lock);
+  Seed.Assign(progress);
+  SeedRequested = true;
+  ResetRequested = false;
 }
 
 bool TFSThread::Connect() {
@@ -134,6 +142,14 @@ void TFSThread::Execute() {
 }
 
 void TFSThread::Cycle() {
+  {
+    std::unique_lock<std::mutex> guard(Lock);
+    if (std::exchange(SeedRequested, false)) {
+      const TFlightData seed = Seed;
+      guard.unlock();
+      Tracker.Seed(seed);
+    }
+  }
   if (!Tracker.CheckCrash()) {
     TDateTime simTime;
     {

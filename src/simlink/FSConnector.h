@@ -2,7 +2,8 @@
 // TFSThread: the polling thread, the only place that talks to the simulator. It opens the link
 // (every 500 ms until it succeeds), then runs a cycle every 100 ms: crash test, pending clock
 // command, clock read, simulation-rate cap, tracking step, pause and reset commands, and the
-// publication of its working record as a snapshot.
+// publication of its working record as a snapshot. A seed command, taken at the start of a cycle,
+// lets it continue a flight tracked before from its stored phase and stage points.
 //
 // Ownership: made by Create() and always held by shared_ptr. Start() runs the body on a detached
 // thread that holds its own reference, so the object frees itself when the body ends and the
@@ -54,6 +55,11 @@ public:
   // Simulation-rate cap in whole multiples of normal speed; 0 lifts the cap.
   void SetMaxSimRate(std::int32_t rate);
   void SetStageMessages(bool out, bool off, bool on, bool in);
+  // Continue a flight tracked before: at the start of the next cycle the tracker is seeded with
+  // progress's phase, stage points, speeds and touchdown VS (TFlightTracker::Seed). No start
+  // request, no clock change. The later of a seed and a reset request wins: each cancels the
+  // other when it is still pending.
+  void SeedFlight(const TFlightData &progress);
 
   // Stepping without the thread (on an object never started; the caller is then the polling
   // thread): one IpcOpen(0) attempt, setting Pre-flight on success; and one poll cycle without
@@ -85,6 +91,8 @@ private:
   bool StartRequested = false;
   bool ResetRequested = false;
   bool PauseRequested = false;
+  bool SeedRequested = false;
+  TFlightData Seed;
   TStageMessageSwitches Messages;
   bool BodyEnded = false;
 

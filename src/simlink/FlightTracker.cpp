@@ -46,6 +46,12 @@ void TFlightTracker::TrackFlight() {
   ReadLiveValues();
 }
 
+void TFlightTracker::Seed(const TFlightData &progress) {
+  Record.AssignProgress(progress);
+  if (Record.Phase < fpPreFlight) Record.Phase = fpPreFlight;
+  Record.Crashed = false;
+}
+
 bool TFlightTracker::RunPhaseMachine() {
   bool fired = false;
   auto moveTo = [&](TFlightPhase phase) {

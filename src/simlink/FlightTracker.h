@@ -49,6 +49,11 @@ public:
   void ReadClock();
   // Slew test, IAS, phase machine, stage points and messages, live values.
   void TrackFlight();
+  // Continues a flight tracked before (by an earlier thread or program run): the record takes
+  // progress's phase (at least Pre-flight), its four stage points, take-off and landing speed and
+  // touchdown VS, and a latched crash is cleared. Nothing is read or shown in the simulator; the
+  // live values come with the next step.
+  void Seed(const TFlightData &progress);
 
   // "ORBILOG: " + label + time text of a stage point reached on entering phase.
   std::string StageMessage(TFlightPhase phase, TDateTime localTime) const;

@@ -304,46 +304,11 @@ double TRecordedFlight::ValueAt(TFlightKey key, double time) const {
 
 namespace {
 
-std::int64_t ClampToInt64(long double x) {
-  constexpr long double lo = -9223372036854775807.0L - 1.0L;
-  constexpr long double hi = 9223372036854775807.0L;
-  if (!(x > lo)) return std::numeric_limits<std::int64_t>::min();
-  if (x >= hi) return std::numeric_limits<std::int64_t>::max();
-  return static_cast<std::int64_t>(x);
-}
-
 // The whole seconds of a flight time within a day, in milliseconds: all the clock needs, and
 // bounded however fast a recording is played.
 std::int64_t FlightSecondsOfDayMs(double t) {
   if (!std::isfinite(t) || t < 0.0) return 0;
   return static_cast<std::int64_t>(std::fmod(std::floor(t), 86400.0)) * 1000;
-}
-
-std::int32_t EncodeRadioAltitude(double feet) {
-  // The reader truncates: find the raw value that truncates to the whole feet meant.
-  const std::int32_t target = ClampToInt32(std::trunc(static_cast<long double>(feet)));
-  std::int32_t raw =
-      ClampToInt32(RoundHalfEven(static_cast<long double>(feet) * 0.3048L * 65536.0L));
-  // Heights beyond the 4-byte field stay at its end (no step past the largest or smallest value).
-  constexpr std::int32_t rawMax = std::numeric_limits<std::int32_t>::max();
-  constexpr std::int32_t rawMin = std::numeric_limits<std::int32_t>::min();
-  for (int i = 0; i < 64 && raw < rawMax && ConvertRadioAltitude(raw) < target; ++i)
-    ++raw;
-  for (int i = 0; i < 64 && raw > rawMin && ConvertRadioAltitude(raw) > target; ++i)
-    --raw;
-  return raw;
-}
-
-std::int64_t EncodeAltitude(double feet) {
-  return ClampToInt64(RoundHalfEven(static_cast<long double>(feet) * 0.3048L * 4294967296.0L));
-}
-
-std::int32_t EncodeHeading(double degrees) {
-  long double d = std::fmod(static_cast<long double>(degrees), 360.0L);
-  if (!std::isfinite(d)) return 0; // a heading interpolated between absurd values
-  if (d < 0) d += 360.0L;
-  const auto raw = static_cast<std::uint64_t>(RoundHalfEven(d / 360.0L * 4294967296.0L));
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(raw));
 }
 
 TFuelTanks EncodeFuel(double kg) {
@@ -475,13 +440,11 @@ void TRecordedFlightSource::Refresh() {
   const double t = FlightTime();
   auto value = [&](TFlightKey key) { return Recording.ValueAt(key, t); };
   auto flag = [&](TFlightKey key) -> std::int16_t { return value(key) != 0.0 ? 1 : 0; };
-  auto rounded = [](long double x) { return ClampToInt32(RoundHalfEven(x)); };
-
   SetInt16(fso::Crashed, flag(fkCrash));
   RefreshClock();
   SetInt16(fso::LocalOffset, static_cast<std::int16_t>(Recording.UtcOffsetMinutes));
   SetInt16(fso::Slew, flag(fkSlew));
-  SetInt32(fso::IAS, rounded(static_cast<long double>(value(fkIAS)) * 128.0L));
+  SetInt32(fso::IAS, EncodeIAS(value(fkIAS)));
   SetInt16(fso::ParkingBrake, value(fkBrake) != 0.0 ? 32767 : 0);
   SetInt16(fso::Engine1, flag(fkEngine1));
   SetInt16(fso::Engine2, flag(fkEngine2));
@@ -493,19 +456,13 @@ void TRecordedFlightSource::Refresh() {
     SetInt32(fso::FuelTanks + static_cast<std::uint32_t>(8 * i), tanks[i].Level);
     SetInt32(fso::FuelTanks + static_cast<std::uint32_t>(8 * i + 4), tanks[i].Capacity);
   }
-  SetInt32(fso::TouchdownVS,
-           rounded(static_cast<long double>(value(fkTouchdownVS)) * 256.0L / 60.0L / 3.28084L));
+  SetInt32(fso::TouchdownVS, EncodeTouchdownVS(value(fkTouchdownVS)));
   SetInt64(fso::Altitude, EncodeAltitude(value(fkAltitude)));
   SetInt32(fso::Heading, EncodeHeading(value(fkHeading)));
-  SetInt16(fso::MagVariation,
-           static_cast<std::int16_t>(
-               rounded(static_cast<long double>(value(fkVariation)) * 65536.0L / 360.0L)));
-  SetInt32(fso::GroundSpeed,
-           rounded(static_cast<long double>(value(fkGroundSpeed)) * 1.852L / 3.6L * 65536.0L));
-  SetInt64(fso::Latitude, ClampToInt64(RoundHalfEven(static_cast<long double>(value(fkLatitude)) *
-                                                     42957189152768000.0L / 90.0L)));
-  SetInt64(fso::Longitude, ClampToInt64(RoundHalfEven(static_cast<long double>(value(fkLongitude)) *
-                                                      18446744073709551616.0L / 360.0L)));
+  SetInt16(fso::MagVariation, EncodeVariation(value(fkVariation)));
+  SetInt32(fso::GroundSpeed, EncodeGroundSpeed(value(fkGroundSpeed)));
+  SetInt64(fso::Latitude, EncodeLatitude(value(fkLatitude)));
+  SetInt64(fso::Longitude, EncodeLongitude(value(fkLongitude)));
   const std::int16_t fileRate = FileRate();
   if (RateOverridden && fileRate != RateOverrideBase) RateOverridden = false;
   SetInt16(fso::SimRate, RateOverridden ? RateOverride : fileRate);

@@ -110,3 +110,67 @@ double ConvertLatitude(std::int64_t raw) {
 double ConvertLongitude(std::int64_t raw) {
   return static_cast<double>(static_cast<long double>(raw) * 360.0L / 18446744073709551616.0L);
 }
+
+std::int64_t ClampToInt64(long double x) {
+  constexpr long double lo = -9223372036854775807.0L - 1.0L;
+  constexpr long double hi = 9223372036854775807.0L;
+  if (!(x > lo)) return std::numeric_limits<std::int64_t>::min();
+  if (x >= hi) return std::numeric_limits<std::int64_t>::max();
+  return static_cast<std::int64_t>(x);
+}
+
+namespace {
+std::int32_t Rounded32(long double x) { return ClampToInt32(RoundHalfEven(x)); }
+} // namespace
+
+std::int32_t EncodeIAS(double knots) { return Rounded32(static_cast<long double>(knots) * 128.0L); }
+
+std::int32_t EncodeRadioAltitude(double feet) {
+  // The reader truncates: find the raw value that truncates to the whole feet meant.
+  const std::int32_t target = ClampToInt32(std::trunc(static_cast<long double>(feet)));
+  std::int32_t raw = Rounded32(static_cast<long double>(feet) * 0.3048L * 65536.0L);
+  // Heights beyond the 4-byte field stay at its end (no step past the largest or smallest value).
+  constexpr std::int32_t rawMax = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t rawMin = std::numeric_limits<std::int32_t>::min();
+  for (int i = 0; i < 64 && raw < rawMax && ConvertRadioAltitude(raw) < target; ++i)
+    ++raw;
+  for (int i = 0; i < 64 && raw > rawMin && ConvertRadioAltitude(raw) > target; ++i)
+    --raw;
+  return raw;
+}
+
+std::int64_t EncodeAltitude(double feet) {
+  return ClampToInt64(RoundHalfEven(static_cast<long double>(feet) * 0.3048L * 4294967296.0L));
+}
+
+std::int32_t EncodeHeading(double degrees) {
+  long double d = std::fmod(static_cast<long double>(degrees), 360.0L);
+  if (!std::isfinite(d)) return 0; // no heading to speak of
+  if (d < 0) d += 360.0L;
+  const auto raw = static_cast<std::uint64_t>(RoundHalfEven(d / 360.0L * 4294967296.0L));
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(raw));
+}
+
+std::int16_t EncodeVariation(double degrees) {
+  const std::int32_t raw = Rounded32(static_cast<long double>(degrees) * 65536.0L / 360.0L);
+  // Half a turn either way fits; the field wraps like a 16-bit register beyond that.
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(raw)));
+}
+
+std::int32_t EncodeGroundSpeed(double knots) {
+  return Rounded32(static_cast<long double>(knots) * 1.852L / 3.6L * 65536.0L);
+}
+
+std::int32_t EncodeTouchdownVS(double feetPerMinute) {
+  return Rounded32(static_cast<long double>(feetPerMinute) * 256.0L / 60.0L / 3.28084L);
+}
+
+std::int64_t EncodeLatitude(double degrees) {
+  return ClampToInt64(
+      RoundHalfEven(static_cast<long double>(degrees) * 42957189152768000.0L / 90.0L));
+}
+
+std::int64_t EncodeLongitude(double degrees) {
+  return ClampToInt64(
+      RoundHalfEven(static_cast<long double>(degrees) * 18446744073709551616.0L / 360.0L));
+}

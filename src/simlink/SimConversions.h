@@ -54,3 +54,19 @@ std::int32_t ConvertGroundSpeed(std::int32_t raw);
 double ConvertLatitude(std::int64_t raw);
 // raw * 360 / 2^64 degrees, east positive.
 double ConvertLongitude(std::int64_t raw);
+
+// The inverse encoders: program values to raw offset values that the conversions above turn back
+// into them (a source that is no FSUIPC simulator fills its offset image with these). Values
+// beyond a field's range stay at its end.
+std::int64_t ClampToInt64(long double x);
+std::int32_t EncodeIAS(double knots);
+// The raw value whose truncation gives the whole feet of feet.
+std::int32_t EncodeRadioAltitude(double feet);
+std::int64_t EncodeAltitude(double feet);
+// Any number of degrees, reduced to one turn.
+std::int32_t EncodeHeading(double degrees);
+std::int16_t EncodeVariation(double degrees);
+std::int32_t EncodeGroundSpeed(double knots);
+std::int32_t EncodeTouchdownVS(double feetPerMinute);
+std::int64_t EncodeLatitude(double degrees);
+std::int64_t EncodeLongitude(double degrees);

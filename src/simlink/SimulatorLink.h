@@ -5,11 +5,25 @@
 #include <string>
 
 #include "simlink/FPCuser.h"
+#include "simlink/FlightGearLink.h"
 
-// source "recorded": the flight file at recordedFlightPath (opened as given: the caller resolves
-// a relative name against the program folder) played at speed (0 = as fast as possible);
-// "fsuipc": the FSUIPC client (Windows build only). nullptr with a message for the
-// pilot in error when the source is unknown or unavailable, or the flight file is unusable.
+// What the settings say about the simulator.
+struct TSimulatorSource {
+  // "recorded", "fsuipc" or "flightgear".
+  std::string Source;
+  // "recorded": the flight file (opened as given: the caller resolves a relative name against
+  // the program folder) and its replay speed (0 = as fast as possible).
+  std::string RecordedFlightPath;
+  double Speed = 1.0;
+  // "flightgear": where FlightGear's property server and generic output are.
+  TFlightGearEndpoints FlightGear;
+};
+
+// The provider of source: the recorded-flight player, the FSUIPC client (Windows build only) or
+// the FlightGear bridge. nullptr with a message for the pilot in error when the source is unknown
+// or unavailable, or the flight file is unusable.
+std::unique_ptr<TFPCuser> CreateSimulatorLink(const TSimulatorSource &source, std::string &error);
+// The same for a recorded flight or the FSUIPC client, FlightGear at its default ports.
 std::unique_ptr<TFPCuser> CreateSimulatorLink(const std::string &source,
                                               const std::string &recordedFlightPath, double speed,
                                               std::string &error);

@@ -1,5 +1,6 @@
 #include "ui/Main.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -110,6 +111,14 @@ TfrmMain::TfrmMain(QWidget *parent)
   connect(btnOptions, &QPushButton::clicked, this, [this] { if (Events) Events->btnOptionsClick(); });
   connect(chbGEEnabled, &QCheckBox::clicked, this, [this] { if (Events) Events->chbGEEnabledClick(); });
   Labels[static_cast<std::size_t>(TMainLabel::CurrentTime)]->installEventFilter(this);
+
+  // The polling thread never reopens a link it lost: after a simulator restart the pilot asks
+  // for a new one here (a right click anywhere on the window), without changing the layout.
+  auto *mnuReconnect = new QAction(QStringLiteral("Reconnect to the simulator"), this);
+  mnuReconnect->setObjectName(QStringLiteral("mnuReconnect"));
+  addAction(mnuReconnect);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+  connect(mnuReconnect, &QAction::triggered, this, [this] { if (Events) Events->mnuReconnectClick(); });
 
   setFixedSize(ClientWidth, ClientHeight);
   move(0, 0);
@@ -404,3 +413,4 @@ void TMainWorkflowEvents::btnStartFlightClick() { Workflow.btnStartFlightClick()
 void TMainWorkflowEvents::btnEndFlightClick() { Workflow.btnEndFlightClick(); }
 void TMainWorkflowEvents::btnOptionsClick() { Workflow.btnOptionsClick(); }
 void TMainWorkflowEvents::chbGEEnabledClick() { Workflow.chbGEEnabledClick(); }
+void TMainWorkflowEvents::mnuReconnectClick() { Workflow.ReconnectSimulator(); }

@@ -38,6 +38,8 @@ public:
   virtual void btnEndFlightClick() = 0;
   virtual void btnOptionsClick() = 0;
   virtual void chbGEEnabledClick() = 0;
+  // "Reconnect to the simulator" from the window's context menu.
+  virtual void mnuReconnectClick() = 0;
 };
 
 class TfrmMain : public QWidget, public IMainView {
@@ -147,6 +149,7 @@ public:
   void btnEndFlightClick() override;
   void btnOptionsClick() override;
   void chbGEEnabledClick() override;
+  void mnuReconnectClick() override;
 
 private:
   TMainWorkflow &Workflow;

@@ -17,6 +17,7 @@ void TFSThreadLink::SetMaxSimRate(std::int32_t rate) { Thread->SetMaxSimRate(rat
 void TFSThreadLink::SetStageMessages(bool out, bool off, bool on, bool in) {
   Thread->SetStageMessages(out, off, on, in);
 }
+void TFSThreadLink::SeedFlight(const TFlightData &progress) { Thread->SeedFlight(progress); }
 void TFSThreadLink::Terminate() { Thread->Terminate(); }
 
 TSimulatorLinkFactory MakeSimulatorLinkFactory(const TLinkSettings &link,
@@ -24,11 +25,16 @@ TSimulatorLinkFactory MakeSimulatorLinkFactory(const TLinkSettings &link,
   const QString flight = QDir::isAbsolutePath(link.RecordedFlight)
                              ? link.RecordedFlight
                              : programFolder + link.RecordedFlight;
-  return [source = link.SimulatorSource, flight,
-          speed = link.ReplaySpeed](QString &error) -> std::unique_ptr<ISimulatorLink> {
+  TSimulatorSource source; // the link takes UTF-8 names
+  source.Source = link.SimulatorSource.toStdString();
+  source.RecordedFlightPath = flight.toStdString();
+  source.Speed = link.ReplaySpeed;
+  source.FlightGear.Host = link.FlightGearHost.toStdString();
+  source.FlightGear.DataPort = static_cast<std::uint16_t>(link.FlightGearDataPort);
+  source.FlightGear.CommandPort = static_cast<std::uint16_t>(link.FlightGearCommandPort);
+  return [source](QString &error) -> std::unique_ptr<ISimulatorLink> {
     std::string reason;
-    std::unique_ptr<TFPCuser> provider = CreateSimulatorLink(
-        source.toStdString(), flight.toStdString(), speed, reason); // the link takes UTF-8 names
+    std::unique_ptr<TFPCuser> provider = CreateSimulatorLink(source, reason);
     if (!provider) {
       error = QString::fromStdString(reason);
       return nullptr;

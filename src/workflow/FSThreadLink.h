@@ -24,6 +24,7 @@ public:
   void SetSimTime(TDateTime localTime) override;
   void SetMaxSimRate(std::int32_t rate) override;
   void SetStageMessages(bool out, bool off, bool on, bool in) override;
+  void SeedFlight(const TFlightData &progress) override;
   void Terminate() override;
 
   // The thread itself, for whoever must wait for its end (tests, tools).

@@ -1,5 +1,6 @@
 #include "workflow/FlightStart.h"
 
+#include <QFileInfo>
 #include <QLocale>
 
 #include "model/NumberFormat.h"
@@ -48,6 +49,16 @@ bool IsTooFarFromDeparture(const TCurrentFlight &flight, const TFlightData &data
 QString MakeRouteLogFileName(const QDate &localDate, std::int32_t flightId) {
   return QString::asprintf("LoggedRoute_%.4d_%.2d_%.2d_%d.kml", localDate.year(), localDate.month(),
                            localDate.day(), static_cast<int>(flightId));
+}
+
+QString FreeRouteLogFileName(const QString &appFolder, const QDate &localDate,
+                             std::int32_t flightId) {
+  const QString name = MakeRouteLogFileName(localDate, flightId);
+  const QString stem = name.chopped(4); // without ".kml"
+  QString free = name;
+  for (int n = 2; QFileInfo::exists(appFolder + free); ++n)
+    free = stem + QStringLiteral("_%1.kml").arg(n);
+  return free;
 }
 
 bool PauseAtTODDefault(const TAppOptions &options, const TCurrentFlight &flight,

@@ -26,6 +26,11 @@ bool IsTooFarFromDeparture(const TCurrentFlight &flight, const TFlightData &data
 
 // "LoggedRoute_%.4d_%.2d_%.2d_%d.kml" of the local date and the flight number.
 QString MakeRouteLogFileName(const QDate &localDate, std::int32_t flightId);
+// The route log name of a flight started now: MakeRouteLogFileName, or, when a file of that name
+// is already in appFolder (an earlier flight of the same number that day), the first of
+// "..._2.kml", "..._3.kml" ... that is free, so no flight's route log is ever overwritten.
+QString FreeRouteLogFileName(const QString &appFolder, const QDate &localDate,
+                             std::int32_t flightId);
 
 // Whether "Pause at TOD" starts ticked: the default is on and the arrival airport is at least
 // DisableIfShorterThan nautical miles from the aircraft.

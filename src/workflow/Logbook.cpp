@@ -6,6 +6,7 @@
 #include "model/ACARSUtils.h"
 #include "model/FlightData.h"
 #include "model/PilotInterface.h"
+#include "model/WholeFile.h"
 
 namespace {
 
@@ -58,10 +59,6 @@ TLogbookOutcome IoError(const QString &fileName, const QString &reason) {
   return TLogbookOutcome{
       TLogbookResult::IoError,
       QStringLiteral("Could not write the logbook file \"%1\": %2").arg(fileName, reason)};
-}
-
-bool WriteAll(QFile &file, const QByteArray &bytes) {
-  return file.write(bytes) == bytes.size() && file.flush();
 }
 
 } // namespace
@@ -124,37 +121,36 @@ TLogbookOutcome WriteLogbookEntry(const QString &appFolder, bool disableLogBook,
   if (disableLogBook) return TLogbookOutcome{TLogbookResult::Disabled, QString()};
   const QString fileName = LogbookFileName(appFolder);
 
-  // Only existence is checked: an existing empty or foreign file is not re-created.
+  // Only existence is checked: an existing empty or foreign file is not re-created. A new
+  // logbook gets its header in the same write as its first entry.
+  QByteArray content;
   if (!QFileInfo::exists(fileName)) {
-    QFile created(fileName);
-    if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
-        !WriteAll(created, NewLogbookContent()))
-      return IoError(fileName, created.errorString());
-    created.close();
+    content = NewLogbookContent();
+  } else {
+    QFile old(fileName);
+    // Opened for writing too, so that a logbook the pilot made read-only is refused, not
+    // replaced.
+    if (!old.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+      return IoError(fileName, old.errorString());
+    content = old.readAll();
+    if (old.error() != QFileDevice::NoError) return IoError(fileName, old.errorString());
   }
 
-  const QByteArray entry = Utf16Le(BuildLogbookEntry(flight, flightData, routeLogFileName, now) +
-                                   kClosingTag);
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
-    return IoError(fileName, file.errorString());
-  const qint64 size = file.size();
+  // Only the last 32 bytes are searched for the closing tag.
+  const qint64 size = content.size();
   const qint64 start = size > kTailBytes ? size - kTailBytes : 0;
-  if (!file.seek(start)) return IoError(fileName, file.errorString());
-  const QByteArray tail = file.read(size - start);
-  if (tail.size() != size - start) return IoError(fileName, file.errorString());
-
-  const qsizetype at = FromUtf16Le(tail).indexOf(kClosingTag);
+  const qsizetype at = FromUtf16Le(content.mid(start)).indexOf(kClosingTag);
   if (at < 0) {
-    file.close();
     pilot.ShowMessage(QString::fromLatin1(kInvalidLogbookMessage));
     return TLogbookOutcome{TLogbookResult::InvalidFile, QString()};
   }
-  // Overwrites the old closing tag and whatever followed it; the entry is always longer than
-  // that, so nothing of the old text is left behind and the file needs no truncation.
-  if (!file.seek(start + 2 * at) || !WriteAll(file, entry))
-    return IoError(fileName, file.errorString());
-  file.close();
-  if (file.error() != QFileDevice::NoError) return IoError(fileName, file.errorString());
+  // The entry replaces the old closing tag and whatever followed it; it is always longer than
+  // that, so the bytes are those of writing it over the old end in place. The whole logbook goes
+  // to a temporary file that is renamed over the old one: a full disk or a program stopped
+  // half-way leaves the previous logbook as it was.
+  content.truncate(start + 2 * at);
+  content += Utf16Le(BuildLogbookEntry(flight, flightData, routeLogFileName, now) + kClosingTag);
+  QString error;
+  if (!WriteWholeFile(fileName, content, error)) return IoError(fileName, error);
   return TLogbookOutcome{TLogbookResult::Written, QString()};
 }

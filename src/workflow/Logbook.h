@@ -1,8 +1,9 @@
 #pragma once
 // The pilot's logbook: "logbook.xml" in the program folder, UTF-16 little-endian with a
 // byte-order mark, all on one line; every finished flight adds one flightlog element just before
-// the closing "</logbook>". Used by the end of a flight on the UI thread; the file is open only
-// for the duration of one append.
+// the closing "</logbook>". Used by the end of a flight on the UI thread. An append replaces the
+// whole file at once (temporary file, flush, rename), so the logbook on disk is always the one
+// before or the one after the entry, never a half-written one.
 
 #include <QByteArray>
 #include <QDateTime>

@@ -68,7 +68,7 @@ TMainWorkflow::TMainWorkflow(IMainView &view, IPilotDialogs &dialogs, IClock &cl
                                 LastRoutePointTime, LastRouteSaveTime, LastEtaTime},
                view, clock, FlightLogger, Notices,
                [this] { SetButton(TMainButton::EndFlight, true); }),
-      Adapters(std::make_unique<TDialogAdapters>(dialogs)) {}
+      Journal(AppFolder, Notices), Adapters(std::make_unique<TDialogAdapters>(dialogs)) {}
 
 TMainWorkflow::~TMainWorkflow() { Alive.reset(); }
 
@@ -182,6 +182,7 @@ bool TMainWorkflow::FormCreate() {
 
   AssignPilotID(CurrentUser, enteredPilotID);
   ScheduleStore->AssignPirepCode(CurrentUser);
+  Journal.SetPilot(CurrentUser.PilotID);
 
   View.SetStartFlightHint(QString::fromLatin1(kStartFlightHint));
   UpdateButtons();
@@ -190,6 +191,7 @@ bool TMainWorkflow::FormCreate() {
 
   // Ticking the box from code runs its click handler, which starts the feed.
   if (Options.CurrentPositionForGE_OnStartup) View.SetGEEnabled(true);
+  OfferStoredFlight();
   return true;
 }
 
@@ -200,11 +202,21 @@ bool TMainWorkflow::FormCloseQuery() {
     return false;
   // The report button as the flight wants it: greyed out while the report is on its way to the
   // site, the flight is still not ended.
-  if (ButtonWanted(TMainButton::EndFlight) &&
-      !Dialogs.AskYesNo(QStringLiteral("Flight is completed but flight report still not filed. "
-                                       "Do you really want to close ORBILOG ?")))
-    return false;
-  return true;
+  if (!ButtonWanted(TMainButton::EndFlight)) return true;
+  QString question;
+  if (ReportAccepted)
+    question = QStringLiteral("The flight report has been filed, but the flight is not closed yet: "
+                              "its logbook entry could not be written. Do you really want to close "
+                              "ORBILOG ?");
+  else
+    question = QStringLiteral("Flight is completed but flight report still not filed. "
+                              "Do you really want to close ORBILOG ?");
+  if (Journal.Active())
+    question += ReportAccepted
+                    ? QStringLiteral("\rThe logbook entry is written when ORBILOG starts again.")
+                    : QStringLiteral("\rThe flight is kept and offered again when ORBILOG starts "
+                                     "again.");
+  return Dialogs.AskYesNo(question);
 }
 
 void TMainWorkflow::FormClose() {
@@ -259,6 +271,7 @@ void TMainWorkflow::btnConnectClick() {
                              Options.StageMessageOn, Options.StageMessageIn);
   UpdateButtons();
   FSThread->SetMaxSimRate(CurrentFlight.MaxRate);
+  if (Journal.Active()) ContinueOnNewLink();
 }
 
 void TMainWorkflow::btnDisconnectClick() {
@@ -268,6 +281,11 @@ void TMainWorkflow::btnDisconnectClick() {
   FSThread.reset();
   Connected = false;
   UpdateButtons();
+}
+
+void TMainWorkflow::ReconnectSimulator() {
+  btnDisconnectClick();
+  btnConnectClick();
 }
 
 void TMainWorkflow::tmrRefreshTimer() {
@@ -330,13 +348,14 @@ void TMainWorkflow::btnStartFlightClick() {
   Send(BuildInsertRequest(CurrentUser, CurrentFlight), true, {});
   View.SetDataSendEnabled(true);
   UpdateButtons();
-  RouteLogFileName = MakeRouteLogFileName(Clock.Now().date(), CurrentFlight.FlightID);
+  RouteLogFileName = FreeRouteLogFileName(AppFolder, Clock.Now().date(), CurrentFlight.FlightID);
   LastRoutePointTime = 0;
   LastRouteSaveTime = 0;
   LastEtaTime = 0;
   Monitors.StartFlight();
   ReportAccepted = false;
   View.SetPauseAtTOD(PauseAtTODDefault(Options, CurrentFlight, snapshot));
+  Journal.Begin(CurrentFlight, Clock.Now(), RouteLogFileName, View.PauseAtTOD());
   tmrDataSendTimer();
 }
 
@@ -375,13 +394,28 @@ void TMainWorkflow::tmrDataSendTimer() {
              ReportTicket = 0;
            });
   if (ReportUnderWay) ReportTicket = ticket;
+  Journal.Tick(FlightData, FlightLogger.Points(), LastRoutePointTime, LastRouteSaveTime,
+               LastEtaTime, View.PauseAtTOD());
 }
 
 void TMainWorkflow::RunFlightMonitors() {
-  if (Monitors.Run(FSThread.get()) != TMonitorResult::Crashed) return;
+  const bool pauseTicked = View.PauseAtTOD();
+  if (Monitors.Run(FSThread.get()) != TMonitorResult::Crashed) {
+    // The box is unticked within the monitors only by the pause at top of descent.
+    if (pauseTicked && !View.PauseAtTOD()) Journal.PauseFired();
+    Journal.Update(FlightData, FlightLogger.Points());
+    // A resumed flight's first report waits for the polling thread to have taken the seed, so
+    // the site never shows it in Pre-flight or at 0°/0°.
+    if (ResumedReportDue && FlightData.Phase >= fpBoarding) {
+      ResumedReportDue = false;
+      tmrDataSendTimer();
+    }
+    return;
+  }
   // Tracking ends at once; the message, then the withdrawal and the reset, after the tick. A
   // report still on its way is let through: the withdrawal follows it.
   View.SetDataSendEnabled(false);
+  Journal.Finish();
   Notices.Add(kCrashMessage, Guarded([this] { WithdrawCrashedFlight(); }));
 }
 
@@ -400,8 +434,13 @@ void TMainWorkflow::PauseAtTopOfDescent() { Monitors.PauseAtTopOfDescent(FSThrea
 void TMainWorkflow::btnEndFlightClick() {
   if (Busy()) return;             // a click from before the buttons were greyed out
   View.SetDataSendEnabled(false); // a report still on its way reaches the site before the pirep
-  if (Options.GERouteLogEnabled && Options.SaveLogInterval == 0) {
+  // The route log is written at the end whatever SaveLogInterval is, so it holds the landing
+  // and the taxi-in.
+  if (Options.GERouteLogEnabled) {
+    // It ends where the aircraft is parked, not at the last point of the interval.
+    FlightLogger.AddPoint(FlightData.Latitude, FlightData.Longitude, FlightData.Altitude);
     Monitors.SaveRouteLog();
+    Journal.RouteSaved(FlightLogger.Points(), LastRouteSaveTime);
     Notices.ShowQueued(); // a failure is told here, before the questions of the end
   }
 
@@ -419,6 +458,7 @@ void TMainWorkflow::btnEndFlightClick() {
     file = Dialogs.ExecuteEndFlightQuestion();
 
   if (!file) {
+    Journal.EndedWithoutReport();
     CloseFlight(false);
     return;
   }
@@ -434,44 +474,160 @@ void TMainWorkflow::btnEndFlightClick() {
   values.FlightID = CurrentFlight.FlightID;
   values.Vatsim = vatsim;
   values.Comment = FilterComment(comment);
-  FileReport(values);
+  FileReport(BuildPirepRequest(values));
 }
 
-void TMainWorkflow::FileReport(const TPirepValues &values) {
-  Send(BuildPirepRequest(values), true, [this](bool completed, const QString &reply) {
-    if (!completed) {
-      Dialogs.ShowMessage(QStringLiteral(
-          "Error sending flight report! Please, check you internet connection and try again!"));
+void TMainWorkflow::FileReport(const TFormPairs &request) {
+  Send(request, true, [this, request](bool completed, const QString &reply) {
+    if (!completed || !IsPirepAccepted(reply)) {
+      Journal.ReportUnfiled(request);
+      Dialogs.ShowMessage(
+          !completed ? QStringLiteral("Error sending flight report! Please, check you internet "
+                                      "connection and try again!")
+                     : QStringLiteral("Error sending flight report! Error in response!"));
       return;
     }
-    if (!IsPirepAccepted(reply)) {
-      Dialogs.ShowMessage(QStringLiteral("Error sending flight report! Error in response!"));
-      return;
-    }
+    // On disk before anything else: a program stopped from here on never sends it again.
+    Journal.ReportAccepted(request);
     ReportAccepted = true;
     CloseFlight(true);
   });
 }
 
-void TMainWorkflow::CloseFlight(bool filed) {
+void TMainWorkflow::CloseFlight(bool filed, bool onlyMissing) {
+  const auto due = [&](TClosingStep step) {
+    return !(onlyMissing && Journal.Journal().StepDone(step));
+  };
   // The withdrawal is handed to the site after the report; its outcome is ignored, so the end
   // goes on at once.
-  Send(BuildDeleteRequest(CurrentUser), true, {});
-  Dialogs.ShowMessage(filed ? QStringLiteral("Flight report sent. Application will now prepare for "
-                                             "new flight.")
-                            : QStringLiteral("Flight closed. Application will now prepare for new "
-                                             "flight."));
-  const TLogbookOutcome logbook =
-      WriteLogbookEntry(AppFolder, Options.DisableLogBook, CurrentFlight, FlightData,
-                        RouteLogFileName, Clock.Now(), Dialogs);
-  if (logbook.Result == TLogbookResult::IoError) {
-    // The flight stays selected and the button usable, so the pilot can try again.
-    Dialogs.ShowMessage(logbook.Error);
+  if (due(csWithdrawn))
+    Send(BuildDeleteRequest(CurrentUser), true, [this](bool, const QString &) {
+      // Still this flight's end (a new flight's journal is open, not ended).
+      if (Journal.Journal().Report != TReportState::Open) Journal.StepDone(csWithdrawn);
+    });
+  if (due(csTold)) {
+    Dialogs.ShowMessage(filed ? QStringLiteral("Flight report sent. Application will now prepare "
+                                               "for new flight.")
+                              : QStringLiteral("Flight closed. Application will now prepare for "
+                                               "new flight."));
+    Journal.StepDone(csTold);
+  }
+  if (due(csLogged)) {
+    // The journal holds the flight's stage points also while a new polling thread has not yet
+    // taken them back.
+    TFlightData logged = FlightData;
+    if (Journal.Active()) logged.AssignProgress(Journal.Journal().Progress);
+    const TLogbookOutcome logbook = WriteLogbookEntry(
+        AppFolder, Options.DisableLogBook, CurrentFlight, logged, RouteLogFileName, Clock.Now(),
+        Dialogs);
+    if (logbook.Result == TLogbookResult::IoError) {
+      // The flight stays selected and the button usable, so the pilot can try again.
+      Dialogs.ShowMessage(
+          filed ? QStringLiteral("The flight report has been filed, but the flight could not be "
+                                 "written to the logbook: %1\rPress \"%2\" again once the logbook "
+                                 "can be written, or tick \"Disable logbook\" in the options and "
+                                 "press it to close the flight without a logbook entry.")
+                      .arg(logbook.Error, EndFlightCaption(Options.EndFlightMode))
+                : logbook.Error);
+      return;
+    }
+    Journal.StepDone(csLogged);
+  }
+  if (due(csLastDestinationSaved)) {
+    SaveLastFiledLocation(CurrentFlight.ToICAO);
+    Journal.StepDone(csLastDestinationSaved);
+  }
+  LastFiledICAO = CurrentFlight.ToICAO;
+  Journal.Finish();
+  ResetForNewFlight();
+}
+
+// ---------------------------------------------------------------------------------------------
+// A flight left by a stopped program or a lost simulator link
+
+void TMainWorkflow::OfferStoredFlight() {
+  TFlightJournal stored;
+  QString error;
+  const TJournalLoad load = Journal.Find(stored, error);
+  if (load == TJournalLoad::Missing) return;
+  if (load != TJournalLoad::Loaded) {
+    const QString file = Journal.FileName();
+    const QString aside = Journal.SetAside(QStringLiteral("damaged"), Clock.Now());
+    Dialogs.ShowMessage(TJournalKeeper::UnusableMessage(load, file, error, aside));
     return;
   }
-  SaveLastFiledLocation(CurrentFlight.ToICAO);
-  LastFiledICAO = CurrentFlight.ToICAO;
-  ResetForNewFlight();
+  switch (stored.Report) {
+  case TReportState::Open:
+    if (!Dialogs.AskYesNo(TJournalKeeper::ResumeQuestion(stored, false))) {
+      DeclineStoredFlight();
+      return;
+    }
+    RestoreFlight(stored);
+    ResumeTracking();
+    return;
+  case TReportState::Unfiled:
+    if (!Dialogs.AskYesNo(TJournalKeeper::UnfiledQuestion(stored))) {
+      DeclineStoredFlight(); // the live entry the ended flight may have left goes too
+      return;
+    }
+    RestoreFlight(stored);
+    FileReport(stored.Request); // the same request again
+    return;
+  case TReportState::Accepted:
+  case TReportState::WithoutReport:
+    // The flight was ended; only what was left of its closing steps is done.
+    RestoreFlight(stored);
+    ReportAccepted = stored.Report == TReportState::Accepted;
+    CloseFlight(ReportAccepted, true);
+    return;
+  }
+}
+
+void TMainWorkflow::RestoreFlight(const TFlightJournal &stored) {
+  CurrentFlight = stored.Flight;
+  FlightData.AssignProgress(stored.Progress);
+  if (FSThread) {
+    FSThread->SeedFlight(stored.Progress);
+    FSThread->SetMaxSimRate(CurrentFlight.MaxRate);
+  }
+  RouteLogFileName = stored.RouteLogFileName;
+  LastRoutePointTime = stored.LastRoutePointTime;
+  LastRouteSaveTime = stored.LastRouteSaveTime;
+  LastEtaTime = stored.LastEtaTime;
+  FlightLogger.Clear();
+  for (const TLoggingPoint &p : stored.RoutePoints)
+    FlightLogger.AddPoint(p.Latitude, p.Longitude, p.Altitude);
+  View.SetPauseAtTOD(stored.PauseAtTOD);
+  Journal.Resume(stored);
+  ShowSelectedFlight();
+  UpdateLiveDisplay();
+  UpdateButtons();
+}
+
+void TMainWorkflow::ResumeTracking() {
+  Send(BuildDeleteRequest(CurrentUser), true, {});
+  Send(BuildInsertRequest(CurrentUser, CurrentFlight), true, {});
+  View.SetDataSendEnabled(true);
+  Monitors.StartFlight();
+  ReportAccepted = false;
+  ResumedReportDue = true;
+  UpdateButtons();
+}
+
+void TMainWorkflow::ContinueOnNewLink() {
+  const TFlightJournal &stored = Journal.Journal();
+  if (Tracked() && !Dialogs.AskYesNo(TJournalKeeper::ResumeQuestion(stored, true))) {
+    View.SetDataSendEnabled(false);
+    DeclineStoredFlight();
+    ResetForNewFlight();
+    return;
+  }
+  FSThread->SeedFlight(stored.Progress);
+}
+
+void TMainWorkflow::DeclineStoredFlight() {
+  Send(BuildDeleteRequest(CurrentUser), true, {});
+  Journal.SetAside(QStringLiteral("declined"), Clock.Now());
 }
 
 // ---------------------------------------------------------------------------------------------

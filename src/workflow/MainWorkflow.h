@@ -15,6 +15,9 @@
 // are greyed out (their wanted states are kept and come back afterwards). The refresh tick never
 // opens a modal box: its monitors (FlightMonitors.h) queue what the pilot must see, and the queue
 // is shown after the tick, with the monitors' state already consistent.
+// Nothing lost: the journal keeper (journal/JournalKeeper.h) keeps the tracked flight on disk at
+// each of its steps; at start-up, and when the simulator is connected again during a flight, what
+// it holds is offered to the pilot (resume the flight, file the kept report, finish the closing).
 // Created by the program entry with its collaborators; lives as long as the window. UI thread only.
 
 #include <QString>
@@ -23,6 +26,7 @@
 
 #include "earth/FlightLogging.h"
 #include "earth/LiveFeed.h"
+#include "journal/JournalKeeper.h"
 #include "model/ACARSUtils.h"
 #include "model/FlightData.h"
 #include "schedules/Schedules.h"
@@ -80,6 +84,9 @@ public:
 
   void btnConnectClick();
   void btnDisconnectClick();
+  // The pilot asked for a new simulator link (after the simulator restarted): the old one stops,
+  // a new one starts, and a tracked flight continues on it once the pilot says so.
+  void ReconnectSimulator();
   // The 100 ms tick: snapshot, live feed triple, display, and the monitors while tracked; what
   // they have for the pilot is shown after the tick.
   void tmrRefreshTimer();
@@ -148,10 +155,26 @@ private:
   TSiteTicket Send(const TFormPairs &request, bool forPilot, TReplyStep then);
   // After the crash message: withdraw the flight from the site, then reset.
   void WithdrawCrashedFlight();
-  // Sends the flight report; CloseFlight follows when the site accepts it.
-  void FileReport(const TPirepValues &values);
-  // The closing steps of a flight (withdraw, message, logbook, last destination, reset).
-  void CloseFlight(bool filed);
+  // Sends the flight report; CloseFlight follows when the site accepts it. The journal keeps the
+  // request when the site cannot be reached or rejects it, and records an acceptance first.
+  void FileReport(const TFormPairs &request);
+  // The closing steps of a flight (withdraw, message, logbook, last destination, reset), each
+  // recorded in the journal once done; onlyMissing skips those a stopped program had done.
+  void CloseFlight(bool filed, bool onlyMissing = false);
+  // What the journal holds of this pilot's last flight, offered at start-up: resume it, file
+  // its kept report, or finish its closing steps.
+  void OfferStoredFlight();
+  // The stored flight selected again with its stage points (the polling thread seeded with
+  // them), route log, time stamps and "Pause at TOD"; not tracked yet.
+  void RestoreFlight(const TFlightJournal &stored);
+  // The restored flight tracked again: its live entry at the site again (delete, insert, then
+  // the reports, as at a start; the first once the polling thread has taken the seed).
+  void ResumeTracking();
+  // A new polling thread during the journal's flight: a tracked flight is asked about and goes
+  // on from its stage points (or is withdrawn and set aside); an ended one keeps them.
+  void ContinueOnNewLink();
+  // The pilot declined the stored flight: its live entry is withdrawn, the journal set aside.
+  void DeclineStoredFlight();
   void SetButton(TMainButton button, bool enabled);
   // The wanted button states to the view, greyed out while Busy(); the waiting text with them.
   void ApplyButtons();
@@ -177,6 +200,7 @@ private:
   TStatusClient Status;
   TPilotNotices Notices;
   TFlightMonitors Monitors;
+  TJournalKeeper Journal;
   std::unique_ptr<TDialogAdapters> Adapters;
   std::shared_ptr<int> Alive = std::make_shared<int>(0);
   TButtonStates Wanted;
@@ -184,6 +208,7 @@ private:
   bool ReportUnderWay = false; // a position report is being sent
   TSiteTicket ReportTicket = 0; // ... and its ticket while the site has it
   bool ReportAccepted = false; // the current flight's report was accepted by the site
+  bool ResumedReportDue = false; // a resumed flight's first report waits for the seeded thread
   int SiteWaits = 0;           // requests of the pilot's sequences under way
   bool ResetUnderWay = false;  // a reset waits for the polling thread
   bool ShownWaiting = false;   // the waiting text is shown

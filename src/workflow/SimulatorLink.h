@@ -25,6 +25,9 @@ public:
   virtual void SetMaxSimRate(std::int32_t rate) = 0;
   // The four stage-message switches, in the order OUT, OFF, ON, IN.
   virtual void SetStageMessages(bool out, bool off, bool on, bool in) = 0;
+  // Continues a flight tracked before from progress's phase, stage points, speeds and
+  // touchdown VS (no start request, no clock change); the later of a seed and a reset wins.
+  virtual void SeedFlight(const TFlightData &progress) = 0;
   // Asks the thread to stop; it frees itself after its current cycle.
   virtual void Terminate() = 0;
 };

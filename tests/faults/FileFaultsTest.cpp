@@ -152,7 +152,10 @@ TEST(FileFaults, UnwritableLogbookKeepsTheFlightUntilItCanBeLogged) {
   const std::vector<QString> shown = h.Dialogs.Messages();
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0], QStringLiteral("Flight report sent. Application will now prepare for new flight."));
-  EXPECT_TRUE(shown[1].startsWith(QStringLiteral("Could not write the logbook file \""))) << shown[1].toStdString();
+  EXPECT_TRUE(shown[1].startsWith(QStringLiteral("The flight report has been filed, but the flight "
+                                                 "could not be written to the logbook: Could not "
+                                                 "write the logbook file \"")))
+      << shown[1].toStdString();
   EXPECT_TRUE(h.View.ButtonEnabled(TMainButton::EndFlight));
 
   ASSERT_TRUE(QDir(logbook).removeRecursively());

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 
+#include "journal/FlightJournal.h"
 #include "platform/Platform.h"
 #include "schedules/Schedules.h"
 #include "settings/Options.h"
@@ -72,6 +73,19 @@ const std::map<QString, TFeed> &Feeds() {
          if (!DecodeFormBody(input.toStdString(), pairs, error) && error.empty())
            return "refused without a reason";
          if (BoundedPairsJson(pairs).size() > kLoggedEntryBytes) return "log entry beyond its bound";
+         return {};
+       }},
+      {QStringLiteral("journal"),
+       [](const QByteArray &input, const QString &) -> std::string {
+         TFlightJournal journal;
+         QString error;
+         if (JournalFromJson(input, journal, error) != TJournalParse::Ok)
+           return error.isEmpty() ? "refused without a reason" : std::string();
+         const QByteArray written = JournalToJson(journal);
+         TFlightJournal back;
+         if (JournalFromJson(written, back, error) != TJournalParse::Ok ||
+             JournalToJson(back) != written)
+           return "does not read back as written";
          return {};
        }},
       {QStringLiteral("recorded_flight"),

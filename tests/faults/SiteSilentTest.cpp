@@ -15,8 +15,9 @@
 namespace {
 
 const QString kWaiting = QStringLiteral("Waiting for the airline web site...");
-const QString kUnfiled = QStringLiteral("ask: Flight is completed but flight report still not "
-                                        "filed. Do you really want to close ORBILOG ?");
+const QString kUnfiled = QStringLiteral(
+    "ask: Flight is completed but flight report still not filed. Do you really want to close "
+    "ORBILOG ?\rThe flight is kept and offered again when ORBILOG starts again.");
 
 // The harness with the real worker, the faulty site answering normally until told otherwise, a
 // client time-out far beyond the test's waits and a short shutdown budget.

@@ -174,3 +174,92 @@ TEST(Commands, SimMessageCodePageAndCut) {
   ASSERT_EQ(link.Writes().size(), 1u);
   EXPECT_EQ(link.Writes()[0].Offset, fso::MessageTime);
 }
+
+// A flight tracked before continues in a new thread from its stored phase and stage points.
+TEST(Commands, SeedContinuesAFlightTrackedBefore) {
+  // The flight as an earlier thread tracked it up to each phase.
+  for (const TFlightPhase phase :
+       {fpBoarding, fpTaxiOut, fpInitialClimb, fpEnroute, fpLanding, fpTaxiIn, fpDeboarding}) {
+    SCOPED_TRACE(PhaseName(phase));
+    TScriptedSim before;
+    before.Clock(10, 0, 0, 8, 0);
+    before.DriveTo(phase);
+    const TFlightData stored = before.Data;
+    ASSERT_EQ(stored.Phase, phase);
+
+    // A new thread over a simulator standing where the aircraft is (DriveTo leaves the offsets
+    // of that phase) and a clock an hour on.
+    TScriptedSim after;
+    after.Link->SetBytes(0, before.Link->Image(), TMemoryLink::ImageSize);
+    after.Clock(11, 0, 0, 9, 0);
+    after.Thread->SetStageMessages(true, true, true, true);
+    after.Thread->SeedFlight(stored); // pending until the link opens
+    ASSERT_TRUE(after.Connect());
+    after.Link->ClearLogs();
+    const TFlightData &seeded = after.Cycle();
+    EXPECT_EQ(seeded.Phase, phase) << "no transition on seeding, no start request";
+    for (auto stage : {&TFlightData::StageOut, &TFlightData::StageOff, &TFlightData::StageOn,
+                       &TFlightData::StageIn}) {
+      EXPECT_EQ((seeded.*stage).LocalTime, (stored.*stage).LocalTime);
+      EXPECT_EQ((seeded.*stage).Fuel, (stored.*stage).Fuel);
+    }
+    EXPECT_EQ(seeded.TakeoffSpeed, stored.TakeoffSpeed);
+    EXPECT_EQ(seeded.LandingSpeed, stored.LandingSpeed);
+    EXPECT_EQ(seeded.TouchdownVS, stored.TouchdownVS);
+    EXPECT_EQ(seeded.SimLocalTime, EncodeTime(11, 0, 0)) << "live values read as usual";
+    EXPECT_TRUE(after.Link->Writes().empty()) << "no clock change, no stage message";
+  }
+}
+
+TEST(Commands, SeededFlightFliesOn) {
+  TScriptedSim before;
+  before.DriveTo(fpEnroute);
+  TScriptedSim after;
+  after.Ground(false);
+  after.IAS(250);
+  after.Radio(3000);
+  after.Thread->SeedFlight(before.Data);
+  after.Connect();
+  EXPECT_EQ(after.Cycle().Phase, fpEnroute);
+  after.Radio(500);
+  EXPECT_EQ(after.Cycle().Phase, fpLanding);
+  after.Radio(0);
+  after.Ground(true);
+  after.IAS(120);
+  after.Clock(13, 0, 0, 12, 0);
+  const TFlightData &landed = after.Cycle();
+  EXPECT_EQ(landed.Phase, fpTaxiIn);
+  EXPECT_EQ(landed.StageOn.LocalTime, EncodeTime(13, 0, 0)) << "ON recorded on the new link";
+  EXPECT_EQ(landed.StageOut.LocalTime, before.Data.StageOut.LocalTime) << "OUT kept";
+  EXPECT_EQ(landed.StageOff.Fuel, before.Data.StageOff.Fuel) << "OFF kept";
+  EXPECT_EQ(landed.LandingSpeed, 120);
+}
+
+TEST(Commands, SeedAndResetTheLaterWins) {
+  TScriptedSim before;
+  before.DriveTo(fpTaxiIn);
+
+  TScriptedSim seedThenReset;
+  seedThenReset.DriveTo(fpPreFlight);
+  seedThenReset.Thread->SeedFlight(before.Data);
+  seedThenReset.Thread->RequestReset();
+  EXPECT_EQ(seedThenReset.Cycle().Phase, fpPreFlight);
+  EXPECT_EQ(seedThenReset.Cycle().StageOut.Fuel, 0);
+
+  TScriptedSim resetThenSeed;
+  resetThenSeed.DriveTo(fpPreFlight);
+  resetThenSeed.Brake(false); // still taxiing: Taxi in holds
+  resetThenSeed.Thread->RequestReset();
+  resetThenSeed.Thread->SeedFlight(before.Data);
+  EXPECT_EQ(resetThenSeed.Cycle().Phase, fpTaxiIn);
+  EXPECT_EQ(resetThenSeed.Cycle().Phase, fpTaxiIn) << "the seed is taken once, the reset never";
+
+  // A crash latched on the old record belongs to nothing tracked now.
+  TScriptedSim crashed;
+  crashed.DriveTo(fpEnroute);
+  crashed.Crash(true);
+  ASSERT_TRUE(crashed.Cycle().Crashed);
+  crashed.Crash(false);
+  crashed.Thread->SeedFlight(before.Data);
+  EXPECT_FALSE(crashed.Cycle().Crashed);
+}

@@ -31,28 +31,38 @@ public:
       Ok = Ok &&
            QProcess::execute(Program(), {QStringLiteral("--db"), db, QStringLiteral("--add-pilot"),
                                          p[0], p[1], p[2]}) == 0;
+    ServeArgs = serveArgs;
+    Ok = Ok && Serve();
+  }
+  ~TSiteProcess() { Stop(); }
+  // Ends the site (the airline's site goes down); its database stays.
+  void Stop() {
+    if (process.state() == QProcess::NotRunning) return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) process.kill();
+    process.waitForFinished(5000);
+  }
+  // Serves again on the same database, on a new free port (BaseUrl changes).
+  bool Serve() {
+    Stop();
     QStringList args = {QStringLiteral("--db"),        db,
                         QStringLiteral("--port"),      QStringLiteral("0"),
                         QStringLiteral("--timetable"), TimetablePath(),
                         // /api/* (the request log, the stored state) for this test on loopback
                         QStringLiteral("--api-open-on-loopback")};
-    args << serveArgs;
+    args << ServeArgs;
     process.setProgram(Program());
     process.setArguments(args);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start();
-    Ok = Ok && process.waitForStarted(10000);
-    while (Ok && !process.canReadLine())
-      Ok = process.waitForReadyRead(10000);
-    if (Ok) {
+    bool ok = process.waitForStarted(10000);
+    while (ok && !process.canReadLine())
+      ok = process.waitForReadyRead(10000);
+    if (ok) {
       FirstLine = QString::fromUtf8(process.readLine()).trimmed();
       BaseUrl = FirstLine.mid(FirstLine.indexOf(QStringLiteral("http://")));
     }
-  }
-  ~TSiteProcess() {
-    process.terminate();
-    if (!process.waitForFinished(5000)) process.kill();
-    process.waitForFinished(5000);
+    return ok;
   }
   static QString Program() { return QStringLiteral(ORBILOG_BINARY_DIR "/bin/orbilog-site"); }
   static QString TimetablePath() {
@@ -76,6 +86,7 @@ public:
 
   bool Ok = true;
   QString FirstLine, BaseUrl, db;
+  QStringList ServeArgs;
   QTemporaryDir dir;
   QProcess process;
 };

@@ -48,6 +48,7 @@ public:
   void btnEndFlightClick() override { Log << QStringLiteral("btnEndFlightClick"); }
   void btnOptionsClick() override { Log << QStringLiteral("btnOptionsClick"); }
   void chbGEEnabledClick() override { Log << QStringLiteral("chbGEEnabledClick"); }
+  void mnuReconnectClick() override { Log << QStringLiteral("mnuReconnectClick"); }
 
   int Count(const char *name) const { return static_cast<int>(Log.count(QLatin1String(name))); }
 };
@@ -384,6 +385,13 @@ void MainTest::clicksAndTicksAreForwarded() {
   // Ticking "Pause at TOD" has no handler of its own.
   QTest::mouseClick(form.findChild<QCheckBox *>(QStringLiteral("chbPauseAtTOD")), Qt::LeftButton);
   QCOMPARE(events.Log.size(), 5);
+  // The context menu's one action asks for a new simulator link.
+  QCOMPARE(form.contextMenuPolicy(), Qt::ActionsContextMenu);
+  auto *reconnect = form.findChild<QAction *>(QStringLiteral("mnuReconnect"));
+  QVERIFY(reconnect && form.actions().contains(reconnect));
+  QCOMPARE(reconnect->text(), QStringLiteral("Reconnect to the simulator"));
+  reconnect->trigger();
+  QCOMPARE(events.Count("mnuReconnectClick"), 1);
 
   form.StartRefreshTimer();
   QTRY_VERIFY_WITH_TIMEOUT(events.Count("tmrRefreshTimer") >= 3, 5000);

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "QStringPrinter.h"
-#include "SiteProcess.h"
+#include "UnattendedFixture.h"
 #include "settings/SettingsFile.h"
 
 namespace {
@@ -88,43 +88,7 @@ void ExpectInOrder(const QStringList &lines, const QStringList &prefixes) {
   }
 }
 
-class Unattended : public ::testing::Test {
-protected:
-  void SetUp() override {
-    ASSERT_TRUE(Site.Ok) << "orbilog-site did not start";
-    ASSERT_TRUE(Root.isValid());
-    Folder = Root.filePath(QStringLiteral("program"));
-    QDir().mkpath(Folder);
-    Write(QStringLiteral("Website"), QStringLiteral("BaseURL"), Site.BaseUrl);
-    Write(QStringLiteral("Simulator"), QStringLiteral("Source"), QStringLiteral("recorded"));
-    Write(QStringLiteral("Simulator"), QStringLiteral("RecordedFlight"),
-          QStringLiteral(ORBILOG_SOURCE_DIR "/data/flights/sample.flight"));
-    // 20 s of the recording per 100 ms cycle: the flight takes about 25 s, 6 s of it at the gate.
-    Write(QStringLiteral("Simulator"), QStringLiteral("Speed"), QStringLiteral("200"));
-  }
-  void Write(const QString &section, const QString &key, const QString &value) {
-    TSettingsFile ini(Folder + QStringLiteral("/orbilog.ini"));
-    ini.WriteString(section, key, value);
-    ASSERT_TRUE(ini.Save()) << ini.ErrorText().toStdString();
-  }
-  QStringList Arguments(const QStringList &more = {}) const {
-    return QStringList{QStringLiteral("--folder"), Folder, QStringLiteral("--key-folder"),
-                       Root.filePath(QStringLiteral("keys")), QStringLiteral("--offscreen")} +
-           more;
-  }
-  QJsonArray Reports() const {
-    const auto res = Site.Get("/api/state");
-    if (!res) return {};
-    return QJsonDocument::fromJson(QByteArray::fromStdString(res->body))
-        .object()
-        .value(QStringLiteral("reports"))
-        .toArray();
-  }
-
-  TSiteProcess Site;
-  QTemporaryDir Root;
-  QString Folder;
-};
+using Unattended = TUnattendedFixture;
 
 TEST_F(Unattended, FliesFromLoginToFiledReportAndCloses) {
   const TRun run = RunUnattended(Arguments(

@@ -602,7 +602,15 @@ TEST(EndFlight, LogbookThatCannotBeWrittenStopsTheEnd) {
   const auto messages = h.Dialogs.Messages();
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0], kReportSent);
-  EXPECT_TRUE(messages[1].startsWith(QStringLiteral("Could not write the logbook file \"")));
+  // The pilot learns that the report is filed and how to go on.
+  EXPECT_TRUE(messages[1].startsWith(QStringLiteral("The flight report has been filed, but the "
+                                                    "flight could not be written to the logbook: "
+                                                    "Could not write the logbook file \"")))
+      << messages[1].toStdString();
+  EXPECT_TRUE(messages[1].endsWith(QStringLiteral(
+      "Press \"File flight report\" again once the logbook can be written, or tick \"Disable "
+      "logbook\" in the options and press it to close the flight without a logbook entry.")))
+      << messages[1].toStdString();
   EXPECT_TRUE(FlightStillSelected(h));
   EXPECT_TRUE(w.LastFiledICAO.isEmpty());
   EXPECT_FALSE(QFile::exists(h.SettingsPath()));

@@ -6,9 +6,10 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include "FileSizeLimit.h"
+#include "RecordingPilot.h"
 #include "model/ACARSUtils.h"
 #include "model/FlightData.h"
-#include "RecordingPilot.h"
 #include "workflow/Logbook.h"
 
 namespace {
@@ -91,6 +92,13 @@ protected:
         // Block time 23:00:00Z to 00:30:00Z is 1:30 in the pilot's long time format.
         .arg(FormatLongTime(EncodeTime(1, 30, 0)));
   }
+  // The whole logbook after the fixture's flight and the same flight numbered 1205.
+  QByteArray FirstAndSecondFlight() const {
+    QString second = ExpectedEntry();
+    second.replace(QStringLiteral("<flightid>1204</flightid>"),
+                   QStringLiteral("<flightid>1205</flightid>"));
+    return kBom + Utf16Le(kHeader + ExpectedEntry() + second + QStringLiteral("</logbook>"));
+  }
 };
 
 TEST_F(LogbookTest, NewFileContentIs224Bytes) {
@@ -111,11 +119,7 @@ TEST_F(LogbookTest, SecondEntryLandsAfterTheFirst) {
   ASSERT_EQ(Write().Result, TLogbookResult::Written);
   Flight.FlightID = 1205;
   ASSERT_EQ(Write().Result, TLogbookResult::Written);
-  QString second = ExpectedEntry();
-  second.replace(QStringLiteral("<flightid>1204</flightid>"),
-                 QStringLiteral("<flightid>1205</flightid>"));
-  EXPECT_EQ(Contents(),
-            kBom + Utf16Le(kHeader + ExpectedEntry() + second + QStringLiteral("</logbook>")));
+  EXPECT_EQ(Contents(), FirstAndSecondFlight());
 }
 
 TEST_F(LogbookTest, TrailingLineBreakIsOverwritten) {
@@ -222,6 +226,45 @@ TEST_F(LogbookTest, ReadOnlyLogbookIsAnIoErrorAndStaysUnchanged) {
   EXPECT_EQ(outcome.Result, TLogbookResult::IoError);
   EXPECT_FALSE(outcome.Error.isEmpty());
   EXPECT_EQ(Contents(), NewLogbookContent());
+}
+
+TEST_F(LogbookTest, FailureHalfWayThroughAnEntryLeavesThePreviousLogbook) {
+  ASSERT_EQ(Write().Result, TLogbookResult::Written);
+  const QByteArray before = Contents();
+  const rlim_t halfAnEntry = static_cast<rlim_t>(before.size()) + 600;
+  Flight.FlightID = 1205;
+  const auto writeInChild = [this] { return static_cast<int>(Write().Result); };
+
+  // The disk fills up while the new logbook is written: the pilot learns it, nothing is lost.
+  const int full = RunWithFileSizeLimit(halfAnEntry, false, writeInChild);
+  ASSERT_TRUE(WIFEXITED(full)) << full;
+  EXPECT_EQ(WEXITSTATUS(full), static_cast<int>(TLogbookResult::IoError));
+  EXPECT_EQ(Contents(), before);
+
+  // The program is killed in the middle of the write.
+  const int killed = RunWithFileSizeLimit(halfAnEntry, true, writeInChild);
+  ASSERT_TRUE(WIFSIGNALED(killed)) << "the child got past the limit: " << killed;
+  EXPECT_EQ(WTERMSIG(killed), SIGXFSZ);
+  EXPECT_EQ(Contents(), before);
+  EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("logbook.xml")})
+      << "no half-written file beside the logbook";
+
+  // The logbook stays usable: the next flight lands after the first one.
+  ASSERT_EQ(Write().Result, TLogbookResult::Written);
+  EXPECT_EQ(Contents(), FirstAndSecondFlight());
+  QString error;
+  EXPECT_EQ(ParsedTexts(Contents(), error).count(QStringLiteral("flightlog/flightid=1205")), 1);
+  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+}
+
+TEST_F(LogbookTest, FailureWhileCreatingTheLogbookLeavesNoFile) {
+  for (const bool killedThere : {false, true}) {
+    SCOPED_TRACE(killedThere ? "killed" : "disk full");
+    RunWithFileSizeLimit(300, killedThere, [this] { return static_cast<int>(Write().Result); });
+    EXPECT_FALSE(QFile::exists(FileName()));
+  }
+  ASSERT_EQ(Write().Result, TLogbookResult::Written);
+  EXPECT_EQ(Contents(), kBom + Utf16Le(kHeader + ExpectedEntry() + QStringLiteral("</logbook>")));
 }
 
 } // namespace

@@ -13,8 +13,10 @@ const QString kCannotLoad =
     QStringLiteral("msg: Could not load schedules file! Application will terminate now!");
 const QString kCloseTracked = QStringLiteral(
     "ask: Flight tracking is currently active. Do you really want to close ORBILOG ?");
-const QString kCloseUnfiled = QStringLiteral("ask: Flight is completed but flight report still "
-                                             "not filed. Do you really want to close ORBILOG ?");
+// The flight's journal keeps it for the next start, and the question says so.
+const QString kCloseUnfiled = QStringLiteral(
+    "ask: Flight is completed but flight report still not filed. Do you really want to close "
+    "ORBILOG ?\rThe flight is kept and offered again when ORBILOG starts again.");
 
 void WriteIni(const QString &path, const QString &section, const QString &key,
               const QString &value) {

@@ -268,6 +268,9 @@ public:
     S.Commands.push_back(std::string("messages ") + (out ? "1" : "0") + (off ? "1" : "0") +
                          (on ? "1" : "0") + (in ? "1" : "0"));
   }
+  void SeedFlight(const TFlightData &p) override {
+    S.Commands.push_back("seed " + std::string(PhaseName(p.Phase)));
+  }
   void Terminate() override { S.Commands.push_back("terminate"); }
 
 private:

@@ -74,7 +74,10 @@ private:
 // flight already under way is flown on from there.
 class TUnattendedFlight {
 public:
-  explicit TUnattendedFlight(TProgram &program) : P(program) {
+  // closeAfterFailures: the window is closed after that many failed flight reports (0: the
+  // report is tried again every 5 s until the time-out).
+  TUnattendedFlight(TProgram &program, int closeAfterFailures)
+      : P(program), FCloseAfterFailures(closeAfterFailures) {
     P.Pilot.OnEvent = [this](const QString &entry) { OnPilotEvent(entry); };
     FSinceStart.start();
     FSinceEnd.start();
@@ -89,7 +92,7 @@ public:
     if (P.Workflow->CurrentFlight.FlightID != 0) FSelected = true;
     // Closed once the window is ready for the next flight (the reset redrawn, the site's
     // withdrawal through), as a pilot would see it.
-    if (FFiled || FClosedUnfiled) {
+    if (FFiled || FClosedUnfiled || FGivenUp) {
       if (!P.Workflow->Busy()) Close();
       return;
     }
@@ -135,6 +138,9 @@ private:
     if (question && !P.Pilot.AnswerYes) ++FQuestionsAnsweredNo;
     if (entry.startsWith(QLatin1String("message: Flight report sent."))) FFiled = true;
     if (entry.startsWith(QLatin1String("message: Flight closed."))) FClosedUnfiled = true;
+    if (entry.startsWith(QLatin1String("message: Error sending flight report!")) &&
+        ++FFailedReports == FCloseAfterFailures)
+      FGivenUp = true;
   }
 
   // Prints each value the pilot watches when it changes.
@@ -175,6 +181,7 @@ private:
     if (!P.Form.close()) return Finish(ExitFailed, QStringLiteral("the window did not close"));
     Print(QStringLiteral("closed"));
     if (FFiled) return Finish(ExitFiled, QStringLiteral("filed and closed"));
+    if (FGivenUp) return Finish(ExitFailed, QStringLiteral("closed with the report not filed"));
     Finish(ExitFailed, QStringLiteral("the flight was closed without a report"));
   }
 
@@ -192,6 +199,9 @@ private:
   int FQuestionsAnsweredNo = 0, FNoAtLastStart = 0;
   bool FSelectTried = false, FSelected = false;
   bool FFiled = false, FClosedUnfiled = false;
+  const int FCloseAfterFailures;
+  int FFailedReports = 0;
+  bool FGivenUp = false;
   bool FFinished = false;
   int FResult = ExitFailed;
 };
@@ -251,10 +261,16 @@ int main(int argc, char *argv[]) {
       QStringLiteral("Folder of the key that protects the saved password (default: the user's, "
                      "as ORBILOG uses)."),
       QStringLiteral("DIR"));
+  const QCommandLineOption closeAfterOption(
+      QStringLiteral("close-after-failed-reports"),
+      QStringLiteral("Close the program after N failed flight reports (default 0: try again "
+                     "every 5 s until the time-out)."),
+      QStringLiteral("N"), QStringLiteral("0"));
   const QCommandLineOption offscreenOption(QStringLiteral("offscreen"),
                                            QStringLiteral("No window even with a display."));
   parser.addOptions({folderOption, pilotOption, passwordOption, flightOption, commentOption,
-                     vatsimOption, answerOption, timeoutOption, keysOption, offscreenOption});
+                     vatsimOption, answerOption, timeoutOption, keysOption, closeAfterOption,
+                     offscreenOption});
   parser.process(app);
 
   const auto usage = [](const QString &error) {
@@ -266,6 +282,9 @@ int main(int argc, char *argv[]) {
   if (!ok || flightID <= 0) return usage(QStringLiteral("--flight needs a flight ID"));
   const int timeout = parser.value(timeoutOption).toInt(&ok);
   if (!ok || timeout <= 0) return usage(QStringLiteral("--timeout needs a number of seconds"));
+  const int closeAfter = parser.value(closeAfterOption).toInt(&ok);
+  if (!ok || closeAfter < 0)
+    return usage(QStringLiteral("--close-after-failed-reports needs a number"));
   const QString answer = parser.value(answerOption).toLower();
   if (answer != QLatin1String("yes") && answer != QLatin1String("no"))
     return usage(QStringLiteral("--answer is yes or no"));
@@ -291,7 +310,7 @@ int main(int argc, char *argv[]) {
     pilot.Comment = parser.value(commentOption);
     pilot.Vatsim = vatsim == QLatin1String("1");
     pilot.AnswerYes = answer == QLatin1String("yes");
-    TUnattendedFlight flight(program);
+    TUnattendedFlight flight(program, closeAfter);
 
     Print(QStringLiteral("folder: ") + programFolder);
     Print(QStringLiteral("site: ") + program.Link.BaseURL);

@@ -1,0 +1,365 @@
+#include "journal/FlightJournal.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStringList>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString kFormatName = QStringLiteral("ORBILOG flight journal");
+
+struct TStateName {
+  TReportState State;
+  const char *Name;
+};
+constexpr TStateName kStateNames[] = {
+    {TReportState::Open, "open"},
+    {TReportState::Unfiled, "unfiled"},
+    {TReportState::Accepted, "accepted"},
+    {TReportState::WithoutReport, "withoutReport"},
+};
+
+struct TStepName {
+  TClosingStep Step;
+  const char *Name;
+};
+constexpr TStepName kStepNames[] = {
+    {csWithdrawn, "withdrawn"},
+    {csTold, "told"},
+    {csLogged, "logged"},
+    {csLastDestinationSaved, "lastDestinationSaved"},
+};
+
+// Shortest text that reads back as exactly the same double, independent of the locale.
+QString ExactNumber(double x) { return QString::number(x, 'g', QLocale::FloatingPointShortest); }
+
+// A time of day as "hh:mm:ss.zzz" when that text gives back exactly the same value, else the
+// number of days (the timetable's time codes 10, 20 and 30).
+QJsonValue TimeValue(TDateTime t) {
+  if (t >= 0.0 && t < 1.0 && MsToDateTime(DateTimeToMs(t)) == t) {
+    int h, m, s, ms;
+    DecodeTime(t, h, m, s, ms);
+    return QString::asprintf("%.2d:%.2d:%.2d.%.3d", h, m, s, ms);
+  }
+  return t;
+}
+
+// ISO 8601 with milliseconds and the UTC offset the computer had at that moment.
+QString StampText(const QDateTime &t) {
+  return t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+QJsonValue StampValue(std::int64_t msSinceEpoch) {
+  if (msSinceEpoch == 0) return QJsonValue::Null;
+  return StampText(QDateTime::fromMSecsSinceEpoch(msSinceEpoch));
+}
+
+QJsonObject StageObject(const TStagePointData &stage) {
+  return QJsonObject{{QStringLiteral("localTime"), TimeValue(stage.LocalTime)},
+                     {QStringLiteral("zuluTime"), TimeValue(stage.ZuluTime)},
+                     {QStringLiteral("fuel"), stage.Fuel}};
+}
+
+QJsonObject FlightObject(const TCurrentFlight &f) {
+  return QJsonObject{{QStringLiteral("flightId"), f.FlightID},
+                     {QStringLiteral("fromName"), f.FromName},
+                     {QStringLiteral("fromIcao"), f.FromICAO},
+                     {QStringLiteral("fromLatitude"), f.FromLat},
+                     {QStringLiteral("fromLongitude"), f.FromLong},
+                     {QStringLiteral("toName"), f.ToName},
+                     {QStringLiteral("toIcao"), f.ToICAO},
+                     {QStringLiteral("toLatitude"), f.ToLat},
+                     {QStringLiteral("toLongitude"), f.ToLong},
+                     {QStringLiteral("departureTime"), TimeValue(f.DepartureTime)},
+                     {QStringLiteral("arrivalTime"), TimeValue(f.ArrivalTime)},
+                     {QStringLiteral("aircraft"), f.Aircraft},
+                     {QStringLiteral("maxRate"), f.MaxRate}};
+}
+
+// "latitude longitude altitude": one line per point in the indented file.
+QString PointText(const TLoggingPoint &p) {
+  return ExactNumber(p.Latitude) + QLatin1Char(' ') + ExactNumber(p.Longitude) + QLatin1Char(' ') +
+         QString::number(p.Altitude);
+}
+
+// Reads the values of one JSON object; the first problem is kept as the error, named by its
+// path ("stages.out.fuel"), and every later read of a bad reader gives a default.
+class TReader {
+public:
+  TReader(const QJsonObject &object, QString path, QString &error)
+      : Object(object), Path(std::move(path)), Error(error) {}
+
+  bool Ok() const { return Error.isEmpty(); }
+  void Fail(const QString &key, const QString &what) {
+    if (Ok()) Error = QStringLiteral("\"%1\" %2").arg(Name(key), what);
+  }
+
+  QJsonValue Value(const QString &key) {
+    const QJsonValue v = Object.value(key);
+    if (v.isUndefined()) Fail(key, QStringLiteral("is missing"));
+    return v;
+  }
+  QString String(const QString &key) {
+    const QJsonValue v = Value(key);
+    if (!v.isUndefined() && !v.isString()) Fail(key, QStringLiteral("is not a text"));
+    return v.toString();
+  }
+  bool Bool(const QString &key) {
+    const QJsonValue v = Value(key);
+    if (!v.isUndefined() && !v.isBool()) Fail(key, QStringLiteral("is not true or false"));
+    return v.toBool();
+  }
+  double Number(const QString &key) {
+    const QJsonValue v = Value(key);
+    if (!v.isUndefined() && !v.isDouble()) Fail(key, QStringLiteral("is not a number"));
+    return v.toDouble();
+  }
+  std::int32_t Integer(const QString &key, double low = std::numeric_limits<std::int32_t>::min(),
+                       double high = std::numeric_limits<std::int32_t>::max()) {
+    const double d = Number(key);
+    if (std::trunc(d) != d || d < low || d > high) {
+      Fail(key, QStringLiteral("is not a whole number from %1 to %2")
+                    .arg(ExactNumber(low), ExactNumber(high)));
+      return 0;
+    }
+    return static_cast<std::int32_t>(d);
+  }
+  TDateTime Time(const QString &key) {
+    const QJsonValue v = Value(key);
+    if (v.isDouble()) return v.toDouble();
+    if (v.isUndefined()) return 0.0;
+    const QStringList parts = v.toString().split(QRegularExpression(QStringLiteral("[:.]")));
+    bool ok = parts.size() == 4;
+    int values[4] = {};
+    for (int i = 0; ok && i < 4; ++i)
+      values[i] = parts[i].toInt(&ok);
+    TDateTime t = 0.0;
+    if (!ok || !TryEncodeTime(values[0], values[1], values[2], values[3], t))
+      Fail(key, QStringLiteral("is not a time of day \"hh:mm:ss.zzz\""));
+    return t;
+  }
+  std::int64_t Stamp(const QString &key) {
+    const QJsonValue v = Value(key);
+    if (v.isNull() || v.isUndefined()) return 0;
+    const QDateTime t = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
+    if (!t.isValid()) {
+      Fail(key, QStringLiteral("is not a date and time (ISO 8601)"));
+      return 0;
+    }
+    return t.toMSecsSinceEpoch();
+  }
+  TReader Child(const QString &key) {
+    const QJsonValue v = Value(key);
+    if (!v.isUndefined() && !v.isObject()) Fail(key, QStringLiteral("is not an object"));
+    return TReader(v.toObject(), Name(key), Error);
+  }
+  QJsonArray Array(const QString &key) {
+    const QJsonValue v = Value(key);
+    if (!v.isUndefined() && !v.isArray()) Fail(key, QStringLiteral("is not a list"));
+    return v.toArray();
+  }
+  QString Name(const QString &key) const {
+    return Path.isEmpty() ? key : Path + QLatin1Char('.') + key;
+  }
+
+private:
+  QJsonObject Object;
+  QString Path;
+  QString &Error;
+};
+
+void ReadStage(TReader parent, const char *name, TStagePointData &stage) {
+  TReader r = parent.Child(QLatin1String(name));
+  stage.LocalTime = r.Time(QStringLiteral("localTime"));
+  stage.ZuluTime = r.Time(QStringLiteral("zuluTime"));
+  stage.Fuel = r.Integer(QStringLiteral("fuel"));
+}
+
+void ReadFlight(TReader r, TCurrentFlight &f) {
+  f.FlightID = r.Integer(QStringLiteral("flightId"));
+  f.FromName = r.String(QStringLiteral("fromName"));
+  f.FromICAO = r.String(QStringLiteral("fromIcao"));
+  f.FromLat = r.Number(QStringLiteral("fromLatitude"));
+  f.FromLong = r.Number(QStringLiteral("fromLongitude"));
+  f.ToName = r.String(QStringLiteral("toName"));
+  f.ToICAO = r.String(QStringLiteral("toIcao"));
+  f.ToLat = r.Number(QStringLiteral("toLatitude"));
+  f.ToLong = r.Number(QStringLiteral("toLongitude"));
+  f.DepartureTime = r.Time(QStringLiteral("departureTime"));
+  f.ArrivalTime = r.Time(QStringLiteral("arrivalTime"));
+  f.Aircraft = r.String(QStringLiteral("aircraft"));
+  f.MaxRate = r.Integer(QStringLiteral("maxRate"));
+}
+
+void ReadRoute(TReader r, TFlightJournal &j) {
+  j.RouteLogFileName = r.String(QStringLiteral("fileName"));
+  j.LastRoutePointTime = r.Stamp(QStringLiteral("lastPointAt"));
+  j.LastRouteSaveTime = r.Stamp(QStringLiteral("lastSaveAt"));
+  const QJsonArray points = r.Array(QStringLiteral("points"));
+  j.RoutePoints.clear();
+  j.RoutePoints.reserve(static_cast<std::size_t>(points.size()));
+  for (qsizetype i = 0; i < points.size() && r.Ok(); ++i) {
+    const QStringList parts = points[i].toString().split(QLatin1Char(' '));
+    bool ok = parts.size() == 3;
+    TLoggingPoint p;
+    if (ok) p.Latitude = parts[0].toDouble(&ok);
+    if (ok) p.Longitude = parts[1].toDouble(&ok);
+    if (ok) p.Altitude = parts[2].toInt(&ok);
+    if (!ok || !std::isfinite(p.Latitude) || !std::isfinite(p.Longitude))
+      r.Fail(QStringLiteral("points[%1]").arg(i),
+             QStringLiteral("is not \"latitude longitude altitude\""));
+    j.RoutePoints.push_back(p);
+  }
+}
+
+void ReadReport(TReader r, TFlightJournal &j) {
+  const QString state = r.String(QStringLiteral("state"));
+  bool known = false;
+  for (const TStateName &s : kStateNames)
+    if (state == QLatin1String(s.Name)) {
+      j.Report = s.State;
+      known = true;
+    }
+  if (!known) r.Fail(QStringLiteral("state"), QStringLiteral("is not a known report state"));
+
+  j.Request.clear();
+  const QJsonArray request = r.Array(QStringLiteral("request"));
+  for (qsizetype i = 0; i < request.size(); ++i) {
+    const QJsonArray pair = request[i].toArray();
+    if (pair.size() != 2 || !pair[0].isString() || !pair[1].isString())
+      r.Fail(QStringLiteral("request[%1]").arg(i), QStringLiteral("is not a [name, value] pair"));
+    j.Request.append({pair[0].toString(), pair[1].toString()});
+  }
+  if (r.Ok() && (j.Report == TReportState::Unfiled || j.Report == TReportState::Accepted) &&
+      j.Request.isEmpty())
+    r.Fail(QStringLiteral("request"), QStringLiteral("is empty for a kept or accepted report"));
+
+  j.ClosingStepsDone = 0;
+  const QJsonArray steps = r.Array(QStringLiteral("closingStepsDone"));
+  for (qsizetype i = 0; i < steps.size(); ++i) {
+    bool found = false;
+    for (const TStepName &s : kStepNames)
+      if (steps[i].toString() == QLatin1String(s.Name)) {
+        j.ClosingStepsDone |= s.Step;
+        found = true;
+      }
+    if (!found)
+      r.Fail(QStringLiteral("closingStepsDone[%1]").arg(i),
+             QStringLiteral("is not a known closing step"));
+  }
+}
+
+} // namespace
+
+TFlightData JournalProgress(const TFlightData &data) {
+  TFlightData p;
+  p.AssignProgress(data);
+  return p;
+}
+
+QByteArray JournalToJson(const TFlightJournal &j) {
+  QJsonArray points;
+  for (const TLoggingPoint &p : j.RoutePoints)
+    points.append(PointText(p));
+  QJsonArray request;
+  for (const auto &pair : j.Request)
+    request.append(QJsonArray{pair.first, pair.second});
+  QJsonArray steps;
+  for (const TStepName &s : kStepNames)
+    if (j.StepDone(s.Step)) steps.append(QLatin1String(s.Name));
+  QString state;
+  for (const TStateName &s : kStateNames)
+    if (s.State == j.Report) state = QLatin1String(s.Name);
+
+  const TFlightData &d = j.Progress;
+  const QJsonObject root{
+      {QStringLiteral("format"), kFormatName},
+      {QStringLiteral("version"), kJournalVersion},
+      {QStringLiteral("pilotId"), j.PilotID},
+      {QStringLiteral("flight"), FlightObject(j.Flight)},
+      {QStringLiteral("startedAt"), StampText(j.StartedAt)},
+      {QStringLiteral("phase"), static_cast<int>(d.Phase)},
+      {QStringLiteral("phaseName"), QLatin1String(PhaseName(d.Phase))},
+      {QStringLiteral("stages"), QJsonObject{{QStringLiteral("out"), StageObject(d.StageOut)},
+                                             {QStringLiteral("off"), StageObject(d.StageOff)},
+                                             {QStringLiteral("on"), StageObject(d.StageOn)},
+                                             {QStringLiteral("in"), StageObject(d.StageIn)}}},
+      {QStringLiteral("takeoffSpeed"), d.TakeoffSpeed},
+      {QStringLiteral("landingSpeed"), d.LandingSpeed},
+      {QStringLiteral("touchdownVS"), d.TouchdownVS},
+      {QStringLiteral("routeLog"),
+       QJsonObject{{QStringLiteral("fileName"), j.RouteLogFileName},
+                   {QStringLiteral("lastPointAt"), StampValue(j.LastRoutePointTime)},
+                   {QStringLiteral("lastSaveAt"), StampValue(j.LastRouteSaveTime)},
+                   {QStringLiteral("points"), points}}},
+      {QStringLiteral("lastEtaAt"), StampValue(j.LastEtaTime)},
+      {QStringLiteral("pauseAtTOD"), QJsonObject{{QStringLiteral("ticked"), j.PauseAtTOD},
+                                                 {QStringLiteral("fired"), j.PauseAtTODFired}}},
+      {QStringLiteral("report"), QJsonObject{{QStringLiteral("state"), state},
+                                             {QStringLiteral("request"), request},
+                                             {QStringLiteral("closingStepsDone"), steps}}},
+  };
+  return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+TJournalParse JournalFromJson(const QByteArray &json, TFlightJournal &journal, QString &error) {
+  error.clear();
+  QJsonParseError parse;
+  const QJsonDocument doc = QJsonDocument::fromJson(json, &parse);
+  if (parse.error != QJsonParseError::NoError) {
+    error = QStringLiteral("not readable JSON (%1 at character %2)")
+                .arg(parse.errorString())
+                .arg(parse.offset);
+    return TJournalParse::Damaged;
+  }
+  if (!doc.isObject() || doc.object().value(QStringLiteral("format")).toString() != kFormatName) {
+    error = QStringLiteral("not a flight journal");
+    return TJournalParse::Damaged;
+  }
+  const QJsonObject root = doc.object();
+  const QJsonValue version = root.value(QStringLiteral("version"));
+  if (!version.isDouble() || version.toDouble() < 1 ||
+      std::trunc(version.toDouble()) != version.toDouble()) {
+    error = QStringLiteral("\"version\" is not a whole number from 1 on");
+    return TJournalParse::Damaged;
+  }
+  if (version.toDouble() != kJournalVersion) {
+    error = QStringLiteral("journal version %1, this ORBILOG reads version %2")
+                .arg(ExactNumber(version.toDouble()))
+                .arg(kJournalVersion);
+    return TJournalParse::UnknownVersion;
+  }
+
+  TFlightJournal j;
+  TReader r(root, QString(), error);
+  j.PilotID = r.String(QStringLiteral("pilotId"));
+  ReadFlight(r.Child(QStringLiteral("flight")), j.Flight);
+  const QString startedAt = r.String(QStringLiteral("startedAt"));
+  j.StartedAt = QDateTime::fromString(startedAt, Qt::ISODateWithMs);
+  if (r.Ok() && !j.StartedAt.isValid())
+    r.Fail(QStringLiteral("startedAt"), QStringLiteral("is not a date and time (ISO 8601)"));
+  j.Progress.Phase = static_cast<TFlightPhase>(r.Integer(QStringLiteral("phase"), 0, 8));
+  TReader stages = r.Child(QStringLiteral("stages"));
+  ReadStage(stages, "out", j.Progress.StageOut);
+  ReadStage(stages, "off", j.Progress.StageOff);
+  ReadStage(stages, "on", j.Progress.StageOn);
+  ReadStage(stages, "in", j.Progress.StageIn);
+  j.Progress.TakeoffSpeed = r.Integer(QStringLiteral("takeoffSpeed"));
+  j.Progress.LandingSpeed = r.Integer(QStringLiteral("landingSpeed"));
+  j.Progress.TouchdownVS = r.Number(QStringLiteral("touchdownVS"));
+  ReadRoute(r.Child(QStringLiteral("routeLog")), j);
+  j.LastEtaTime = r.Stamp(QStringLiteral("lastEtaAt"));
+  TReader pause = r.Child(QStringLiteral("pauseAtTOD"));
+  j.PauseAtTOD = pause.Bool(QStringLiteral("ticked"));
+  j.PauseAtTODFired = pause.Bool(QStringLiteral("fired"));
+  ReadReport(r.Child(QStringLiteral("report")), j);
+  if (!r.Ok()) return TJournalParse::Damaged;
+  journal = std::move(j);
+  return TJournalParse::Ok;
+}

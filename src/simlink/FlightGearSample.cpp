@@ -1,0 +1,174 @@
+#include "simlink/FlightGearSample.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+
+#include "simlink/FSOffsets.h"
+#include "simlink/SimConversions.h"
+
+namespace {
+
+bool ParseNumber(std::string_view text, double &value) {
+  const char *end = text.data() + text.size();
+  auto [p, ec] = std::from_chars(text.data(), end, value);
+  return ec == std::errc() && p == end && std::isfinite(value);
+}
+
+bool ParseInt(std::string_view text, int &value) {
+  const char *end = text.data() + text.size();
+  auto [p, ec] = std::from_chars(text.data(), end, value);
+  return ec == std::errc() && p == end;
+}
+
+bool ParseFlag(std::string_view text, bool &value) {
+  if (text != "0" && text != "1") return false;
+  value = text == "1";
+  return true;
+}
+
+} // namespace
+
+std::optional<TFlightGearSample> ParseFlightGearSample(std::string_view datagram) {
+  while (!datagram.empty() && (datagram.back() == '\n' || datagram.back() == '\r'))
+    datagram.remove_suffix(1);
+  std::array<std::string_view, kFlightGearFieldCount> f;
+  std::size_t count = 0;
+  while (true) {
+    const std::size_t comma = datagram.find(',');
+    if (count == f.size()) return std::nullopt; // more fields than this layout has
+    f[count++] = datagram.substr(0, comma);
+    if (comma == std::string_view::npos) break;
+    datagram.remove_prefix(comma + 1);
+  }
+  if (count != f.size() || f[0] != kFlightGearLayout) return std::nullopt;
+
+  TFlightGearSample s;
+  bool ok = ParseNumber(f[1], s.ElapsedSec) && ParseFlag(f[2], s.FdmInitialized) &&
+            ParseFlag(f[3], s.Crashed) && ParseInt(f[4], s.UtcHour) &&
+            ParseInt(f[5], s.UtcMinute) && ParseInt(f[6], s.UtcSecond) &&
+            ParseInt(f[7], s.LocalDaySeconds) && ParseNumber(f[8], s.WarpSec) &&
+            ParseNumber(f[9], s.SpeedUp) && ParseFlag(f[10], s.Paused) &&
+            ParseNumber(f[11], s.IasKt) && ParseNumber(f[12], s.GroundSpeedKt) &&
+            ParseNumber(f[13], s.VerticalSpeedFps) && ParseFlag(f[14], s.Wow[0]) &&
+            ParseFlag(f[15], s.Wow[1]) && ParseFlag(f[16], s.Wow[2]) &&
+            ParseNumber(f[17], s.LatitudeDeg) && ParseNumber(f[18], s.LongitudeDeg) &&
+            ParseNumber(f[19], s.AltitudeFt) && ParseNumber(f[20], s.AltitudeAglFt) &&
+            ParseNumber(f[21], s.HeadingDeg) && ParseNumber(f[22], s.VariationDeg) &&
+            ParseFlag(f[23], s.Engine0Running) && ParseFlag(f[24], s.Engine1Running) &&
+            ParseFlag(f[25], s.C172pEngineRunning) && ParseNumber(f[26], s.BrakeParking) &&
+            ParseNumber(f[27], s.C172pBrakeParking) && ParseNumber(f[28], s.FuelLbs) &&
+            ParseNumber(f[29], s.FuelGal);
+  if (!ok) return std::nullopt;
+  return s;
+}
+
+TFlightGearAircraft FlightGearAircraftOf(std::string_view aero) {
+  // The c172p's variants (floats, skis, bush kits) share its systems and name it first.
+  return aero.substr(0, 5) == "c172p" ? TFlightGearAircraft::C172p : TFlightGearAircraft::Generic;
+}
+
+namespace {
+
+constexpr int kSecondsPerDay = 86400;
+
+int Wrapped(int value, int period) { return ((value % period) + period) % period; }
+
+void EncodeClock(const TFlightGearSample &s, TMemoryLink &image) {
+  const int local = Wrapped(s.LocalDaySeconds, kSecondsPerDay);
+  // Out-of-range values go through as they are: the clock reader keeps its old time for them.
+  auto byte = [](int v) { return static_cast<std::uint8_t>(v < 0 ? 255 : v > 255 ? 255 : v); };
+  const std::uint8_t clock[5] = {byte(local / 3600), byte(local / 60 % 60), byte(s.UtcSecond),
+                                 byte(s.UtcHour), byte(s.UtcMinute)};
+  image.SetBytes(fso::Clock, clock, sizeof clock);
+  // local + offset = UTC, in whole minutes, the short way round the day.
+  const int utc = s.UtcHour * 3600 + s.UtcMinute * 60 + s.UtcSecond;
+  int offset = Wrapped(utc - local, kSecondsPerDay);
+  if (offset > kSecondsPerDay / 2) offset -= kSecondsPerDay;
+  image.SetInt16(fso::LocalOffset, static_cast<std::int16_t>(std::lround(offset / 60.0)));
+}
+
+void EncodeFuel(const TFlightGearSample &s, TMemoryLink &image) {
+  // Pounds per gallon from the totals (6 for avgas when there is no fuel to tell), and the whole
+  // quantity in the first tank, whose capacity is the next whole gallon: the reader's product of
+  // level, capacity and weight then gives back the pounds FlightGear reports.
+  const double density = s.FuelGal > 0.01 ? s.FuelLbs / s.FuelGal : 6.0;
+  const auto weight =
+      static_cast<std::int16_t>(std::clamp<long>(std::lround(density * 256.0), 1, 32767));
+  const long double gallons =
+      std::clamp(static_cast<long double>(s.FuelLbs) / (weight / 256.0L), 0.0L, 2.0e9L);
+  const auto capacity = static_cast<std::int32_t>(std::max(1.0L, std::ceil(gallons)));
+  image.SetInt16(fso::FuelWeight, weight);
+  image.SetInt32(fso::FuelTanks, ClampToInt32(RoundHalfEven(gallons / capacity * 8388608.0L)));
+  image.SetInt32(fso::FuelTanks + 4, capacity);
+  for (std::uint32_t i = 1; i < fso::FuelTankCount; ++i) {
+    image.SetInt32(fso::FuelTanks + 8 * i, 0);
+    image.SetInt32(fso::FuelTanks + 8 * i + 4, 0);
+  }
+}
+
+} // namespace
+
+void EncodeFlightGearSample(const TFlightGearSample &s, TFlightGearAircraft aircraft, bool onGround,
+                            double touchdownFps, TMemoryLink &image) {
+  const bool c172p = aircraft == TFlightGearAircraft::C172p;
+  const double brake = c172p ? s.C172pBrakeParking : s.BrakeParking;
+  const bool engine1 = c172p ? s.C172pEngineRunning : s.Engine0Running;
+  const bool engine2 = c172p ? false : s.Engine1Running;
+
+  image.SetInt16(fso::Crashed, s.Crashed ? 1 : 0);
+  EncodeClock(s, image);
+  image.SetInt16(fso::Slew, 0); // FlightGear has no slew mode
+  image.SetInt32(fso::IAS, EncodeIAS(s.IasKt));
+  // A brake lever more than half set holds the aircraft.
+  image.SetInt16(fso::ParkingBrake, brake > 0.5 ? 32767 : 0);
+  image.SetInt16(fso::Engine1, engine1 ? 1 : 0);
+  image.SetInt16(fso::Engine2, engine2 ? 1 : 0);
+  image.SetInt16(fso::OnGround, onGround ? 1 : 0);
+  image.SetInt32(fso::RadioAltitude, EncodeRadioAltitude(s.AltitudeAglFt));
+  EncodeFuel(s, image);
+  image.SetInt32(fso::TouchdownVS, EncodeTouchdownVS(touchdownFps * 60.0));
+  image.SetInt64(fso::Altitude, EncodeAltitude(s.AltitudeFt));
+  image.SetInt32(fso::Heading, EncodeHeading(s.HeadingDeg));
+  image.SetInt16(fso::MagVariation, EncodeVariation(s.VariationDeg));
+  image.SetInt32(fso::GroundSpeed, EncodeGroundSpeed(s.GroundSpeedKt));
+  image.SetInt64(fso::Latitude, EncodeLatitude(s.LatitudeDeg));
+  image.SetInt64(fso::Longitude, EncodeLongitude(s.LongitudeDeg));
+  image.SetInt16(fso::SimRate, static_cast<std::int16_t>(
+                                   std::clamp<long>(std::lround(s.SpeedUp * 256.0), 0, 32767)));
+}
+
+void TTouchdownTracker::Feed(const TFlightGearSample &sample) {
+  const bool ground = sample.OnGround();
+  if (!ground && sample.AltitudeAglFt > RearmHeightFt) Armed = true;
+  if (ground && Armed) {
+    // The first datagram with a wheel on the ground. FlightGear's gear springs may already have
+    // slowed or turned the descent within that frame, so the frame before counts too: the wheels
+    // met the ground with the faster descent of the two.
+    Touchdown =
+        HaveAirborne ? std::min(LastAirborneFps, sample.VerticalSpeedFps) : sample.VerticalSpeedFps;
+    Armed = false;
+  }
+  HaveAirborne = !ground;
+  if (!ground) LastAirborneFps = sample.VerticalSpeedFps;
+  if (ground) {
+    ContactSinceTake = true;
+    LastContactSec = sample.ElapsedSec;
+  }
+  FedSinceTake = true;
+  LastOnGround = ground;
+  LatestSec = sample.ElapsedSec;
+  SpeedUp = sample.SpeedUp;
+}
+
+bool TTouchdownTracker::TakeGroundContact() {
+  // With no datagram since the last call, the aircraft is where the latest one left it. A contact
+  // counts for about a polling cycle of FlightGear's time: one long before (the gear settling
+  // after take-off, while nothing asked about the ground) is history, not a touch.
+  const double memory = ContactMemorySec * std::max(1.0, SpeedUp);
+  const bool contact =
+      FedSinceTake ? ContactSinceTake && LatestSec - LastContactSec <= memory : LastOnGround;
+  ContactSinceTake = FedSinceTake = false;
+  return contact;
+}

@@ -1,0 +1,95 @@
+#pragma once
+// What FlightGear tells ORBILOG in one datagram of the "orbilog" generic protocol
+// (data/flightgear/orbilog.xml), how a datagram is parsed, and how a sample becomes the raw
+// offset values the readers expect (the same encodings as every other provider).
+//
+// Plain values and pure functions, usable from any thread; the bridge (TFlightGearLink) uses
+// them on the polling thread.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "simlink/MemoryLink.h"
+
+// One datagram: the property values of one FlightGear frame.
+struct TFlightGearSample {
+  double ElapsedSec = 0.0;     // /sim/time/elapsed-sec: simulated seconds since start-up
+  bool FdmInitialized = false; // false while FlightGear starts: the other values mean nothing yet
+  bool Crashed = false;
+  int UtcHour = 0, UtcMinute = 0, UtcSecond = 0;
+  int LocalDaySeconds = 0; // /sim/time/local-day-seconds
+  double WarpSec = 0.0;    // /sim/time/warp: seconds added to the clock
+  double SpeedUp = 1.0;
+  bool Paused = false;
+  double IasKt = 0.0, GroundSpeedKt = 0.0, VerticalSpeedFps = 0.0;
+  bool Wow[3] = {false, false, false}; // weight on the nose and main wheels
+  double LatitudeDeg = 0.0, LongitudeDeg = 0.0, AltitudeFt = 0.0, AltitudeAglFt = 0.0;
+  double HeadingDeg = 0.0, VariationDeg = 0.0; // true heading; variation east positive
+  bool Engine0Running = false, Engine1Running = false;
+  bool C172pEngineRunning = false;     // /engines/active-engine/running
+  double BrakeParking = 0.0;           // /controls/gear/brake-parking
+  double C172pBrakeParking = 0.0;      // /sim/model/c172p/brake-parking
+  double FuelLbs = 0.0, FuelGal = 0.0; // totals over every tank
+
+  bool OnGround() const { return Wow[0] || Wow[1] || Wow[2]; }
+};
+
+// The first field of every datagram of this layout, before its first value.
+inline constexpr std::string_view kFlightGearLayout = "orbilog1";
+inline constexpr int kFlightGearFieldCount = 30; // the layout name and 29 values
+
+// Parses one datagram (one line, the trailing newline optional). nullopt for anything that is not
+// exactly this layout with finite numbers: such a datagram is ignored.
+std::optional<TFlightGearSample> ParseFlightGearSample(std::string_view datagram);
+
+// Aircraft whose values sit in properties of their own. Every other aircraft uses the generic
+// properties: parking brake /controls/gear/brake-parking, engines 1 and 2 from
+// /engines/engine[0] and [1].
+enum class TFlightGearAircraft : std::uint8_t {
+  Generic,
+  // The Cessna 172P: its parking brake is /sim/model/c172p/brake-parking (the generic one is
+  // recomputed from it), its one engine is whichever /engines/active-engine names.
+  C172p,
+};
+// The profile for FlightGear's /sim/aero value ("c172p" and its variants such as "c172p-float").
+TFlightGearAircraft FlightGearAircraftOf(std::string_view aero);
+
+// Writes a sample into the image as the readers' raw values. touchdownFps is the vertical speed
+// of the last touchdown (feet per second, negative descending) and onGround the on-ground flag to
+// publish, both kept by the caller over every datagram. Offsets FlightGear has no value for keep
+// what the image holds (slew stays 0).
+void EncodeFlightGearSample(const TFlightGearSample &sample, TFlightGearAircraft aircraft,
+                            bool onGround, double touchdownFps, TMemoryLink &image);
+
+// The vertical speed at the first ground contact of each landing, seen datagram by datagram: a
+// wheel touch shorter than a polling cycle still counts. The rate is the faster descent of the
+// frame just before the contact and the frame of the contact. A bounce does not replace the first
+// contact; climbing above RearmHeightFt makes the next contact a new touchdown.
+class TTouchdownTracker {
+public:
+  static constexpr double RearmHeightFt = 50.0;
+  // How long a wheel contact is remembered for TakeGroundContact: FlightGear seconds at normal
+  // speed, a few polling cycles (longer in proportion at a higher simulation rate).
+  static constexpr double ContactMemorySec = 0.5;
+
+  // Feeds one datagram's values, in the order FlightGear sent them.
+  void Feed(const TFlightGearSample &sample);
+  // Feet per second at the last touchdown (0 before the first one).
+  double TouchdownFps() const { return Touchdown; }
+  // Whether a datagram fed since the last TakeGroundContact, and within ContactMemorySec of the
+  // latest, had a wheel on the ground; without one since, whether the latest had.
+  bool TakeGroundContact();
+
+private:
+  bool Armed = false;        // airborne above RearmHeightFt since the last touchdown
+  bool HaveAirborne = false; // the previous datagram was airborne
+  double LastAirborneFps = 0.0;
+  bool LastOnGround = false;
+  bool FedSinceTake = false;
+  bool ContactSinceTake = false;
+  double LastContactSec = 0.0; // FlightGear time of the latest contact
+  double LatestSec = 0.0;      // FlightGear time of the latest datagram
+  double SpeedUp = 1.0;
+  double Touchdown = 0.0;
+};

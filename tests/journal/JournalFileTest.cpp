@@ -1,0 +1,308 @@
+// The journal file on disk and the keeper that the workflow calls at each step of a flight.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "JournalTestSupport.h"
+#include "RecordingPilot.h"
+#include "journal/JournalFile.h"
+#include "journal/JournalKeeper.h"
+
+namespace {
+
+const QDateTime kNow(QDate(2012, 6, 9), QTime(11, 30, 5));
+
+class JournalFileTest : public ::testing::Test {
+protected:
+  QTemporaryDir Dir;
+  QString Folder() const { return Dir.path() + QLatin1Char('/'); }
+  QStringList Files() const {
+    return QDir(Dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+  }
+  void Put(const QString &name, const QByteArray &bytes) const {
+    QFile file(Dir.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+  }
+  QByteArray Read(const QString &name) const {
+    QFile file(Dir.filePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+  }
+};
+
+TEST(JournalFileName, IsOnePerPilotAndSafeOnEveryFileSystem) {
+  const struct {
+    const char *pilot;
+    const char *name;
+  } cases[] = {
+      {"KVR0001", "flight_journal_KVR0001.json"},
+      {"", "flight_journal_.json"},
+      {"../X", "flight_journal__002E_002E_002FX.json"},
+      {"A_B", "flight_journal_A_005FB.json"}, // never the same as "A" + "_005FB"
+      {"Ž1 ", "flight_journal__017D1_0020.json"},
+      {"CON", "flight_journal_CON.json"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(JournalFileName(QStringLiteral("/p/"), QString::fromUtf8(c.pilot)),
+              QStringLiteral("/p/") + QString::fromUtf8(c.name))
+        << c.pilot;
+}
+
+TEST_F(JournalFileTest, WriteLoadRemove) {
+  TJournalFile file(Dir.filePath(QStringLiteral("j.json")));
+  TFlightJournal back;
+  QString error;
+  EXPECT_EQ(file.Load(back, error), TJournalLoad::Missing);
+  ASSERT_TRUE(file.Write(FullJournal(), error)) << error.toStdString();
+  ASSERT_EQ(file.Load(back, error), TJournalLoad::Loaded) << error.toStdString();
+  ExpectSameJournal(back, FullJournal());
+  EXPECT_EQ(Files(), QStringList{QStringLiteral("j.json")}) << "no temporary file is left";
+
+  TFlightJournal second = FullJournal();
+  second.Progress.Phase = fpLanding;
+  ASSERT_TRUE(file.Write(second, error));
+  ASSERT_EQ(file.Load(back, error), TJournalLoad::Loaded);
+  EXPECT_EQ(back.Progress.Phase, fpLanding) << "rewritten whole";
+
+  EXPECT_TRUE(file.Remove(error));
+  EXPECT_FALSE(file.Exists());
+  EXPECT_TRUE(file.Remove(error)) << "removing a missing journal is no failure";
+}
+
+TEST_F(JournalFileTest, UnreadableFilesAreDamagedOrUnknown) {
+  TJournalFile file(Dir.filePath(QStringLiteral("j.json")));
+  TFlightJournal back;
+  QString error;
+  Put(QStringLiteral("j.json"), JournalToJson(FullJournal()).left(100));
+  EXPECT_EQ(file.Load(back, error), TJournalLoad::Damaged);
+  EXPECT_TRUE(error.contains(QStringLiteral("not readable JSON"))) << error.toStdString();
+
+  QByteArray newer = JournalToJson(FullJournal());
+  newer.replace("\"version\": 1", "\"version\": 3");
+  Put(QStringLiteral("j.json"), newer);
+  EXPECT_EQ(file.Load(back, error), TJournalLoad::UnknownVersion);
+
+  QFile::remove(Dir.filePath(QStringLiteral("j.json")));
+  ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("j.json")));
+  EXPECT_EQ(file.Load(back, error), TJournalLoad::Damaged) << "a folder in the journal's place";
+  EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(JournalFileTest, FailedWriteKeepsTheOldJournal) {
+  // A folder where the file should be cannot be replaced; nor can anything below a plain file.
+  ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("j.json")));
+  QString error;
+  EXPECT_FALSE(TJournalFile(Dir.filePath(QStringLiteral("j.json"))).Write(FullJournal(), error));
+  EXPECT_FALSE(error.isEmpty());
+  Put(QStringLiteral("plain"), "x");
+  EXPECT_FALSE(
+      TJournalFile(Dir.filePath(QStringLiteral("plain/j.json"))).Write(FullJournal(), error));
+  EXPECT_EQ(Read(QStringLiteral("plain")), QByteArray("x"));
+}
+
+TEST_F(JournalFileTest, SetAsideKeepsEveryJournal) {
+  TJournalFile file(Dir.filePath(QStringLiteral("flight_journal_KVR0001.json")));
+  QString error, first, second;
+  ASSERT_TRUE(file.Write(FullJournal(), error));
+  ASSERT_TRUE(file.SetAside(QStringLiteral("declined"), kNow, first, error)) << error.toStdString();
+  EXPECT_EQ(first, Dir.filePath(
+                       QStringLiteral("flight_journal_KVR0001_2012-06-09_11-30-05_declined.json")));
+  EXPECT_FALSE(file.Exists());
+  Put(QStringLiteral("flight_journal_KVR0001.json"), "damaged");
+  ASSERT_TRUE(file.SetAside(QStringLiteral("declined"), kNow, second, error));
+  EXPECT_EQ(second, Dir.filePath(QStringLiteral(
+                        "flight_journal_KVR0001_2012-06-09_11-30-05_declined_2.json")));
+  EXPECT_EQ(Read(QFileInfo(second).fileName()), QByteArray("damaged"));
+  TFlightJournal back;
+  ASSERT_EQ(TJournalFile(first).Load(back, error), TJournalLoad::Loaded) << "kept readable";
+  EXPECT_FALSE(file.SetAside(QStringLiteral("declined"), kNow, second, error)) << "nothing to move";
+}
+
+// ---------------------------------------------------------------------------------------------
+
+class JournalKeeperTest : public JournalFileTest {
+protected:
+  TRecordingPilot Pilot;
+  TJournalKeeper Keeper{Folder(), Pilot};
+  TCurrentFlight Flight = FullJournal().Flight;
+
+  void SetUp() override {
+    ASSERT_TRUE(Dir.isValid());
+    Keeper.SetPilot(QStringLiteral("KVR0001"));
+  }
+  TFlightJournal OnDisk() {
+    TFlightJournal j;
+    QString error;
+    EXPECT_EQ(TJournalFile(Keeper.FileName()).Load(j, error), TJournalLoad::Loaded)
+        << error.toStdString();
+    return j;
+  }
+};
+
+TEST_F(JournalKeeperTest, FollowsAFlightFromStartToClose) {
+  Keeper.Begin(Flight, kNow, QStringLiteral("LoggedRoute_2012_06_09_1204.kml"), true);
+  TFlightJournal j = OnDisk();
+  EXPECT_EQ(j.PilotID, QStringLiteral("KVR0001"));
+  EXPECT_EQ(j.Flight.FlightID, 1204);
+  EXPECT_EQ(j.Progress.Phase, fpBoarding) << "started, even before the thread has left Pre-flight";
+  EXPECT_EQ(j.StartedAt, kNow);
+  EXPECT_TRUE(j.PauseAtTOD);
+
+  TFlightData live;
+  live.Phase = fpPreFlight; // the snapshot taken with the start
+  Keeper.Update(live, {});
+  EXPECT_EQ(OnDisk().Progress.Phase, fpBoarding);
+
+  live.Phase = fpTaxiOut;
+  live.StageOut = {EncodeTime(10, 0, 0), EncodeTime(8, 0, 0), 6000};
+  live.Latitude = 50.1;
+  Keeper.Update(live, {{50.1, 14.26, 1000}});
+  j = OnDisk();
+  EXPECT_EQ(j.Progress.Phase, fpTaxiOut);
+  EXPECT_EQ(j.RoutePoints.size(), 1u) << "the route so far comes with a stage point";
+  EXPECT_EQ(j.Progress.StageOut.Fuel, 6000);
+
+  Keeper.Tick(live, {{50.1, 14.26, 1000}}, 111, 222, 333, true);
+  j = OnDisk();
+  ASSERT_EQ(j.RoutePoints.size(), 1u);
+  EXPECT_EQ(j.LastRoutePointTime, 111);
+  EXPECT_EQ(j.LastRouteSaveTime, 222);
+  EXPECT_EQ(j.LastEtaTime, 333);
+
+  Keeper.PauseFired();
+  j = OnDisk();
+  EXPECT_FALSE(j.PauseAtTOD);
+  EXPECT_TRUE(j.PauseAtTODFired);
+
+  Keeper.RouteSaved({{50.1, 14.26, 1000}, {48.1, 16.5, 600}}, 444);
+  EXPECT_EQ(OnDisk().RoutePoints.size(), 2u);
+  EXPECT_EQ(OnDisk().LastRouteSaveTime, 444);
+
+  const QList<QPair<QString, QString>> request = {
+      {QStringLiteral("action"), QStringLiteral("pirep")}};
+  Keeper.ReportUnfiled(request);
+  EXPECT_EQ(OnDisk().Report, TReportState::Unfiled);
+  EXPECT_EQ(OnDisk().Request, request);
+  Keeper.ReportAccepted(request);
+  EXPECT_EQ(OnDisk().Report, TReportState::Accepted);
+  Keeper.StepDone(csWithdrawn);
+  Keeper.StepDone(csTold);
+  EXPECT_EQ(OnDisk().ClosingStepsDone, unsigned(csWithdrawn | csTold));
+  Keeper.Finish();
+  EXPECT_FALSE(QFileInfo::exists(Keeper.FileName()));
+  EXPECT_FALSE(Keeper.Active());
+  EXPECT_TRUE(Pilot.Shown.isEmpty());
+}
+
+TEST_F(JournalKeeperTest, WritesOnRefreshOnlyWhenTheFlightChanged) {
+  Keeper.Begin(Flight, kNow, QStringLiteral("r.kml"), false);
+  TFlightData live;
+  live.Phase = fpEnroute;
+  Keeper.Update(live, {});
+  ASSERT_TRUE(QFile::remove(Keeper.FileName()));
+  live.Latitude = 49.0; // live values alone are not worth a write
+  live.IAS = 250;
+  Keeper.Update(live, {});
+  EXPECT_FALSE(QFileInfo::exists(Keeper.FileName()));
+  for (auto change :
+       {+[](TFlightData &d) { d.Phase = fpLanding; }, +[](TFlightData &d) { d.StageOn.Fuel = 1; },
+        +[](TFlightData &d) { d.TouchdownVS = -1.5; }}) {
+    change(live);
+    Keeper.Update(live, {});
+    EXPECT_TRUE(QFile::remove(Keeper.FileName()));
+  }
+  Keeper.Update(live, {});
+  EXPECT_FALSE(QFileInfo::exists(Keeper.FileName()));
+}
+
+TEST_F(JournalKeeperTest, ThreadThatHasNotTakenTheSeedNeverReplacesTheStagePoints) {
+  TFlightJournal stored = FullJournal();
+  Keeper.Resume(stored);
+  TFlightData fresh; // a new polling thread: Not connected, then Pre-flight, all zeros
+  Keeper.Update(fresh, {});
+  fresh.Phase = fpPreFlight;
+  Keeper.Update(fresh, {});
+  Keeper.Tick(fresh, stored.RoutePoints, 0, 0, 0, true);
+  const TFlightJournal j = OnDisk();
+  EXPECT_EQ(j.Progress.Phase, fpEnroute);
+  EXPECT_EQ(j.Progress.StageOff.Fuel, 5800);
+}
+
+TEST_F(JournalKeeperTest, FindsOnlyThisPilotsJournal) {
+  TFlightJournal found;
+  QString error;
+  EXPECT_EQ(Keeper.Find(found, error), TJournalLoad::Missing);
+
+  // Another pilot's journal in the same folder is neither found nor touched.
+  TJournalKeeper other(Folder(), Pilot);
+  other.SetPilot(QStringLiteral("KVR0002"));
+  other.Begin(Flight, kNow, QStringLiteral("r.kml"), false);
+  EXPECT_EQ(Keeper.Find(found, error), TJournalLoad::Missing);
+
+  Keeper.Begin(Flight, kNow, QStringLiteral("r.kml"), false);
+  ASSERT_EQ(Keeper.Find(found, error), TJournalLoad::Loaded);
+  EXPECT_EQ(found.Flight.FlightID, 1204);
+  EXPECT_TRUE(QFileInfo::exists(other.FileName()));
+
+  // A file under this pilot's name that holds another pilot cannot be resumed.
+  QFile::remove(Keeper.FileName());
+  ASSERT_TRUE(QFile::copy(other.FileName(), Keeper.FileName()));
+  EXPECT_EQ(Keeper.Find(found, error), TJournalLoad::Damaged);
+  EXPECT_TRUE(error.contains(QStringLiteral("KVR0002"))) << error.toStdString();
+  const QString aside = Keeper.SetAside(QStringLiteral("damaged"), kNow);
+  EXPECT_TRUE(
+      aside.endsWith(QStringLiteral("flight_journal_KVR0001_2012-06-09_11-30-05_damaged.json")))
+      << aside.toStdString();
+  EXPECT_EQ(Keeper.Find(found, error), TJournalLoad::Missing);
+}
+
+TEST_F(JournalKeeperTest, FailedWritesAreToldOncePerFlight) {
+  ASSERT_TRUE(QDir().mkpath(Keeper.FileName())); // a folder in the journal's place
+  Keeper.Begin(Flight, kNow, QStringLiteral("r.kml"), false);
+  TFlightData live;
+  live.Phase = fpTaxiOut;
+  Keeper.Update(live, {});
+  Keeper.Tick(live, {}, 0, 0, 0, false);
+  ASSERT_EQ(Pilot.Shown.size(), 1);
+  EXPECT_TRUE(Pilot.Shown[0].startsWith(QStringLiteral("Could not write the flight journal \"") +
+                                        Keeper.FileName()))
+      << Pilot.Shown[0].toStdString();
+  Keeper.Finish();
+  EXPECT_EQ(Pilot.Shown.size(), 2) << "the folder cannot be removed either";
+  Keeper.Begin(Flight, kNow, QStringLiteral("r.kml"), false);
+  EXPECT_EQ(Pilot.Shown.size(), 3) << "a new flight tells again";
+}
+
+TEST(JournalTexts, QuestionsNameTheFlight) {
+  TFlightJournal j = FullJournal();
+  j.Progress.StageIn.LocalTime = EncodeTime(10, 58, 59);
+  EXPECT_EQ(
+      TJournalKeeper::ResumeQuestion(j, false),
+      QStringLiteral("ORBILOG was closed during flight 1204 (LKPR - LOWW), phase Enroute, OUT "
+                     "10:00. Resume tracking this flight?"));
+  EXPECT_EQ(TJournalKeeper::ResumeQuestion(j, true),
+            QStringLiteral("The simulator link was disconnected during flight 1204 (LKPR - LOWW), "
+                           "phase Enroute, OUT 10:00. Resume tracking this flight?"));
+  j.Progress.Phase = fpBoarding;
+  EXPECT_EQ(TJournalKeeper::ResumeQuestion(j, false),
+            QStringLiteral("ORBILOG was closed during flight 1204 (LKPR - LOWW), phase Boarding. "
+                           "Resume tracking this flight?"))
+      << "no OUT before off block";
+  EXPECT_EQ(TJournalKeeper::UnfiledQuestion(j),
+            QStringLiteral("A flight report for flight 1204 (LKPR - LOWW, 10:00 - 10:58) has not "
+                           "been filed yet. File it now?"));
+  EXPECT_EQ(TJournalKeeper::UnusableMessage(TJournalLoad::Damaged, QStringLiteral("/p/j.json"),
+                                            QStringLiteral("not readable JSON"),
+                                            QStringLiteral("/p/j_x.json")),
+            QStringLiteral("The flight journal \"/p/j.json\" cannot be read: not readable JSON.\r"
+                           "It has been kept as \"/p/j_x.json\"; ORBILOG goes on without it."));
+  EXPECT_TRUE(TJournalKeeper::UnusableMessage(TJournalLoad::UnknownVersion,
+                                              QStringLiteral("/p/j.json"),
+                                              QStringLiteral("journal version 2"), QString())
+                  .contains(QStringLiteral("another version of ORBILOG (journal version 2)")));
+}
+
+} // namespace

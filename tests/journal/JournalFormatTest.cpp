@@ -1,0 +1,228 @@
+// The journal's JSON text: exact round trips, clear errors for damaged files, versions.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <functional>
+
+#include "JournalTestSupport.h"
+
+namespace {
+
+TFlightJournal RoundTrip(const TFlightJournal &journal) {
+  TFlightJournal back;
+  QString error;
+  EXPECT_EQ(JournalFromJson(JournalToJson(journal), back, error), TJournalParse::Ok)
+      << error.toStdString();
+  return back;
+}
+
+TEST(JournalFormat, RoundTripsEveryValueExactly) {
+  struct Case {
+    const char *name;
+    std::function<void(TFlightJournal &)> change;
+  };
+  const Case cases[] = {
+      {"full journal", [](TFlightJournal &) {}},
+      {"fresh flight in Boarding",
+       [](TFlightJournal &j) {
+         j.Progress = TFlightData();
+         j.Progress.Phase = fpBoarding;
+         j.RoutePoints.clear();
+         j.LastRoutePointTime = j.LastRouteSaveTime = j.LastEtaTime = 0;
+         j.Report = TReportState::Open;
+         j.Request.clear();
+         j.ClosingStepsDone = 0;
+       }},
+      {"accepted, every closing step done",
+       [](TFlightJournal &j) {
+         j.Report = TReportState::Accepted;
+         j.ClosingStepsDone = kAllClosingSteps;
+       }},
+      {"ended without a report",
+       [](TFlightJournal &j) {
+         j.Report = TReportState::WithoutReport;
+         j.Request.clear();
+         j.ClosingStepsDone = csTold;
+       }},
+      {"time codes and a stage time with a day part",
+       [](TFlightJournal &j) {
+         j.Flight.DepartureTime = 10.0;
+         j.Flight.ArrivalTime = 30.0;
+         j.Progress.StageIn.LocalTime = 1.0 / 3.0; // no exact millisecond: kept as a number
+       }},
+      {"pause fired, empty texts",
+       [](TFlightJournal &j) {
+         j.PauseAtTOD = false;
+         j.PauseAtTODFired = true;
+         j.Flight.Aircraft.clear();
+         j.Flight.FromName.clear();
+       }},
+      {"start in UTC",
+       [](TFlightJournal &j) {
+         j.StartedAt = QDateTime(QDate(2012, 12, 31), QTime(23, 59, 59, 999), Qt::UTC);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TFlightJournal journal = FullJournal();
+    c.change(journal);
+    ExpectSameJournal(RoundTrip(journal), journal);
+  }
+}
+
+TEST(JournalFormat, IsReadableText) {
+  const QString json = QString::fromUtf8(JournalToJson(FullJournal()));
+  // A pilot or a member of staff can read the flight off the file.
+  for (const char *expected :
+       {"\"format\": \"ORBILOG flight journal\"", "\"version\": 1", "\"pilotId\": \"KVR0001\"",
+        "\"phaseName\": \"Enroute\"", "\"localTime\": \"10:12:31.250\"",
+        "\"departureTime\": \"10:00:00.000\"", "\"arrivalTime\": 20",
+        "\"startedAt\": \"2012-06-09T10:00:00.005+02:00\"", "\"50.1 14.26 1000\"",
+        "\"state\": \"unfiled\"", "\"withdrawn\"", "\"logged\"", "Praha Ruzyně"})
+    EXPECT_TRUE(json.contains(QString::fromUtf8(expected))) << expected << "\n"
+                                                            << json.toStdString();
+  EXPECT_GT(json.count(QLatin1Char('\n')), 20) << "indented, one value per line";
+}
+
+// The full journal's JSON with one value replaced (or removed, for an undefined value) at a
+// dotted path.
+QByteArray WithValue(const QString &path, const QJsonValue &value) {
+  const QStringList keys = path.split(QLatin1Char('.'));
+  std::function<QJsonObject(QJsonObject, int)> set = [&](QJsonObject o, int i) {
+    if (i == keys.size() - 1) {
+      if (value.isUndefined())
+        o.remove(keys[i]);
+      else
+        o[keys[i]] = value;
+    } else {
+      o[keys[i]] = set(o[keys[i]].toObject(), i + 1);
+    }
+    return o;
+  };
+  const QJsonObject root = QJsonDocument::fromJson(JournalToJson(FullJournal())).object();
+  return QJsonDocument(set(root, 0)).toJson();
+}
+
+TEST(JournalFormat, DamagedJournalsAreErrorsNamingTheProblem) {
+  const QByteArray good = JournalToJson(FullJournal());
+  const QJsonValue removed(QJsonValue::Undefined); // the key is removed
+  struct Case {
+    const char *name;
+    QByteArray json;
+    const char *error;
+  };
+  const Case cases[] = {
+      {"empty file", QByteArray(), "not readable JSON"},
+      {"cut off half-way", good.left(good.size() / 2), "not readable JSON"},
+      {"binary junk", QByteArray("\x00\xFF\xFE garbage", 12), "not readable JSON"},
+      {"a list", QByteArray("[1, 2]"), "not a flight journal"},
+      {"another program's JSON", QByteArray("{\"version\": 1}"), "not a flight journal"},
+      {"version as text", WithValue(QStringLiteral("version"), QStringLiteral("1")),
+       "\"version\" is not a whole number"},
+      {"version 0", WithValue(QStringLiteral("version"), 0), "\"version\" is not a whole number"},
+      {"version 1.5", WithValue(QStringLiteral("version"), 1.5),
+       "\"version\" is not a whole number"},
+      {"pilot missing", WithValue(QStringLiteral("pilotId"), removed), "\"pilotId\" is missing"},
+      {"flight number as text", WithValue(QStringLiteral("flight.flightId"), QStringLiteral("x")),
+       "\"flight.flightId\" is not a number"},
+      {"flight number too large", WithValue(QStringLiteral("flight.flightId"), 3e9),
+       "\"flight.flightId\" is not a whole number"},
+      {"phase 9", WithValue(QStringLiteral("phase"), 9),
+       "\"phase\" is not a whole number from 0 to 8"},
+      {"fuel with a fraction", WithValue(QStringLiteral("stages.out.fuel"), 12.5),
+       "\"stages.out.fuel\" is not a whole number"},
+      {"hour 25", WithValue(QStringLiteral("stages.off.localTime"), QStringLiteral("25:00:00.000")),
+       "\"stages.off.localTime\" is not a time of day"},
+      {"time without milliseconds",
+       WithValue(QStringLiteral("stages.on.zuluTime"), QStringLiteral("10:00")),
+       "\"stages.on.zuluTime\" is not a time of day"},
+      {"stage missing", WithValue(QStringLiteral("stages.in"), removed),
+       "\"stages.in\" is missing"},
+      {"start not a date", WithValue(QStringLiteral("startedAt"), QStringLiteral("yesterday")),
+       "\"startedAt\" is not a date and time"},
+      {"route point with two numbers",
+       WithValue(QStringLiteral("routeLog.points"), QJsonArray{QStringLiteral("50.1 14.2")}),
+       "\"routeLog.points[0]\" is not"},
+      {"route point not a number",
+       WithValue(QStringLiteral("routeLog.points"),
+                 QJsonArray{QStringLiteral("1 2 3"), QStringLiteral("nan 2 3")}),
+       "\"routeLog.points[1]\" is not"},
+      {"save time not a date", WithValue(QStringLiteral("routeLog.lastSaveAt"), 17),
+       "\"routeLog.lastSaveAt\" is not a date and time"},
+      {"pause flag as number", WithValue(QStringLiteral("pauseAtTOD.fired"), 1),
+       "\"pauseAtTOD.fired\" is not true or false"},
+      {"unknown report state", WithValue(QStringLiteral("report.state"), QStringLiteral("sent")),
+       "\"report.state\" is not a known report state"},
+      {"kept report without its request", WithValue(QStringLiteral("report.request"), QJsonArray()),
+       "\"report.request\" is empty for a kept or accepted report"},
+      {"request pair of three",
+       WithValue(
+           QStringLiteral("report.request"),
+           QJsonArray{QJsonArray{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}}),
+       "\"report.request[0]\" is not a [name, value] pair"},
+      {"unknown closing step",
+       WithValue(QStringLiteral("report.closingStepsDone"), QJsonArray{QStringLiteral("emailed")}),
+       "\"report.closingStepsDone[0]\" is not a known closing step"},
+      {"report not an object", WithValue(QStringLiteral("report"), QStringLiteral("unfiled")),
+       "\"report\" is not an object"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TFlightJournal journal = FullJournal();
+    journal.PilotID = QStringLiteral("untouched");
+    QString error;
+    EXPECT_EQ(JournalFromJson(c.json, journal, error), TJournalParse::Damaged);
+    EXPECT_TRUE(error.contains(QString::fromUtf8(c.error))) << error.toStdString();
+    EXPECT_EQ(journal.PilotID, QStringLiteral("untouched")) << "a failed read changes nothing";
+  }
+}
+
+TEST(JournalFormat, OtherVersionsAreNamed) {
+  struct Case {
+    QJsonValue version;
+    TJournalParse result;
+    const char *error;
+  };
+  const Case cases[] = {
+      {1, TJournalParse::Ok, ""},
+      {2, TJournalParse::UnknownVersion, "journal version 2, this ORBILOG reads version 1"},
+      {17, TJournalParse::UnknownVersion, "journal version 17"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.version.toDouble());
+    TFlightJournal journal;
+    QString error;
+    EXPECT_EQ(JournalFromJson(WithValue(QStringLiteral("version"), c.version), journal, error),
+              c.result);
+    EXPECT_TRUE(error.contains(QString::fromUtf8(c.error))) << error.toStdString();
+  }
+  // A newer journal is not read further: its other values may mean something else.
+  TFlightJournal journal;
+  QString error;
+  EXPECT_EQ(
+      JournalFromJson("{\"format\": \"ORBILOG flight journal\", \"version\": 2}", journal, error),
+      TJournalParse::UnknownVersion);
+}
+
+TEST(JournalFormat, ProgressKeepsOnlyWhatTheJournalHolds) {
+  TFlightData live;
+  live.Phase = fpTaxiIn;
+  live.StageOn = {0.5, 0.25, 4100};
+  live.LandingSpeed = 138;
+  live.TouchdownVS = -120.5;
+  live.Latitude = 48.1;
+  live.IAS = 30;
+  live.Crashed = true;
+  const TFlightData p = JournalProgress(live);
+  EXPECT_EQ(p.Phase, fpTaxiIn);
+  EXPECT_EQ(p.StageOn.Fuel, 4100);
+  EXPECT_EQ(p.LandingSpeed, 138);
+  EXPECT_EQ(p.TouchdownVS, -120.5);
+  EXPECT_EQ(p.Latitude, 0.0);
+  EXPECT_EQ(p.IAS, 0);
+  EXPECT_FALSE(p.Crashed);
+}
+
+} // namespace
