@@ -103,47 +103,32 @@ struct TDurations {
 
 // The window's events, forwarded to the workflow as the program does, with the ticks and
 // reports timed and sorted by what they wrote.
-class TTimedEvents : public IMainFormEvents {
+class TTimedEvents : public TMainWorkflowEvents {
 public:
-  TMainWorkflow *Workflow = nullptr;
-  std::unique_ptr<TMainWorkflowEvents> Inner;
-  QString Folder;
+  TTimedEvents(TMainWorkflow &workflow, QString folder)
+      : TMainWorkflowEvents(workflow), Workflow(workflow), Folder(std::move(folder)) {}
   bool Measuring = false;
   TDurations Ticks, SaveTicks, JournalTicks, Reports, JournalReports;
 
-  bool FormCloseQuery() override { return Inner->FormCloseQuery(); }
-  void FormClose() override { Inner->FormClose(); }
-  void FormDestroy() override { Inner->FormDestroy(); }
   void tmrRefreshTimer() override {
-    const std::int64_t saved = Workflow->LastRouteSaveTime;
+    const std::int64_t saved = Workflow.LastRouteSaveTime;
     const QDateTime journal = JournalTime();
     const double wall = WallMs(), cpu = ThreadCpuMs();
-    Inner->tmrRefreshTimer();
+    TMainWorkflowEvents::tmrRefreshTimer();
     const double w = WallMs() - wall, c = ThreadCpuMs() - cpu;
     if (!Measuring) return;
-    if (JournalTime() != journal)
-      JournalTicks.Add(w, c);
-    else if (Workflow->LastRouteSaveTime != saved)
-      SaveTicks.Add(w, c);
-    else
-      Ticks.Add(w, c);
+    if (JournalTime() != journal) JournalTicks.Add(w, c);
+    else if (Workflow.LastRouteSaveTime != saved) SaveTicks.Add(w, c);
+    else Ticks.Add(w, c);
   }
   void tmrDataSendTimer() override {
     const QDateTime journal = JournalTime();
     const double wall = WallMs(), cpu = ThreadCpuMs();
-    Inner->tmrDataSendTimer();
+    TMainWorkflowEvents::tmrDataSendTimer();
     const double w = WallMs() - wall, c = ThreadCpuMs() - cpu;
     if (!Measuring) return;
     (JournalTime() != journal ? JournalReports : Reports).Add(w, c);
   }
-  void lblCurrentTimeMouseUp(bool shift, bool ctrl, bool alt, bool other) override {
-    Inner->lblCurrentTimeMouseUp(shift, ctrl, alt, other);
-  }
-  void btnSchedulesClick() override { Inner->btnSchedulesClick(); }
-  void btnStartFlightClick() override { Inner->btnStartFlightClick(); }
-  void btnEndFlightClick() override { Inner->btnEndFlightClick(); }
-  void btnOptionsClick() override { Inner->btnOptionsClick(); }
-  void chbGEEnabledClick() override { Inner->chbGEEnabledClick(); }
 
   void PrintHour(std::FILE *out, int hour) {
     Ticks.Print(out, hour, "tick");
@@ -155,6 +140,9 @@ public:
   }
 
 private:
+  TMainWorkflow &Workflow;
+  QString Folder;
+
   // The newest modification time of a flight journal file in the folder (null without one).
   QDateTime JournalTime() const {
     QDateTime newest;
@@ -200,8 +188,7 @@ int main(int argc, char *argv[]) {
   }
   QDir::setCurrent(folder);
 
-  TTimedEvents events; // outlives the program, whose destroy step it forwards
-  events.Folder = folder;
+  std::unique_ptr<TTimedEvents> events; // outlives the program, whose destroy step it forwards
   TFastClock clock(speed);
   int result = 1;
   {
@@ -216,9 +203,8 @@ int main(int argc, char *argv[]) {
                                         MakeSimulatorLinkFactory(program.Link, folder),
                                         program.LivePosition, program.LiveFeed, program.Site,
                                         tuning);
-    events.Workflow = program.Workflow.get();
-    events.Inner = std::make_unique<TMainWorkflowEvents>(*program.Workflow);
-    program.Form.SetEvents(&events);
+    events = std::make_unique<TTimedEvents>(*program.Workflow, folder);
+    program.Form.SetEvents(events.get());
     if (!program.Start()) {
       std::fprintf(stderr, "orbilog-longflight: start-up ended\n");
       return 1;
@@ -235,7 +221,7 @@ int main(int argc, char *argv[]) {
     }
     // Flight hours from the start of tracking, by the program's own clock.
     const QDateTime started = clock.Now();
-    events.Measuring = true;
+    events->Measuring = true;
     std::fprintf(out, "speed=%g\nhours=%d\n", speed, hours);
     std::fflush(out);
     QTimer watch;
@@ -248,7 +234,7 @@ int main(int argc, char *argv[]) {
       }
       if (started.msecsTo(clock.Now()) < qint64(hour) * 3600000) return;
       const QFileInfo route(folder + program.Workflow->RouteLogFileName);
-      events.PrintHour(out, hour);
+      events->PrintHour(out, hour);
       std::fprintf(out, "h%d_points=%zu\nh%d_route_bytes=%lld\nh%d_rss_kb=%ld\nh%d_peak_kb=%ld\n",
                    hour, program.Workflow->FlightLogger.Points().size(), hour,
                    static_cast<long long>(route.size()), hour, StatusKb("VmRSS:"), hour,
@@ -258,7 +244,7 @@ int main(int argc, char *argv[]) {
     });
     watch.start(200);
     result = QApplication::exec();
-    events.Measuring = false;
+    events->Measuring = false;
   }
   std::fprintf(out, "done=%d\n", result == 0 ? 1 : 0);
   if (out != stdout) std::fclose(out);
