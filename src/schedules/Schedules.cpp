@@ -178,37 +178,37 @@ QString TSchedules::TimeText(double value) {
 // ---------------------------------------------------------------------------------------------
 // Store
 
-TSchedules::TSchedules(QString fileName) : m_fileName(std::move(fileName)) {
+TSchedules::TSchedules(QString fileName) : FFileName(std::move(fileName)) {
   for (const TStoreTable &t : StoreTables())
     this->*t.Member = TTable(t.Columns);
 }
 
 bool TSchedules::IsFileTagValid() const {
-  const auto header = ReadHeaderBytes(m_fileName, 4);
+  const auto header = ReadHeaderBytes(FFileName, 4);
   if (!header) return false;
   return qFromLittleEndian<std::int32_t>(header->constData()) == kStoreFileTag;
 }
 
 QString TSchedules::ReadFileDigest() const {
-  const auto header = ReadHeaderBytes(m_fileName, kHeaderSize);
+  const auto header = ReadHeaderBytes(FFileName, kHeaderSize);
   if (!header) return QString();
   return HexUpper(QByteArrayView(*header).sliced(4, 16));
 }
 
 bool TSchedules::LoadIfPresent() {
-  if (!QFileInfo::exists(m_fileName)) return false;
+  if (!QFileInfo::exists(FFileName)) return false;
   return LoadFromFile();
 }
 
 bool TSchedules::LoadFromFile() {
-  QFile file(m_fileName);
+  QFile file(FFileName);
   if (!file.open(QIODevice::ReadOnly)) {
-    m_lastError = QStringLiteral("%1: cannot open: %2").arg(m_fileName, file.errorString());
+    FLastError = QStringLiteral("%1: cannot open: %2").arg(FFileName, file.errorString());
     return false;
   }
   const QByteArray data = file.readAll();
   const auto fail = [&](const QString &what) {
-    m_lastError = QStringLiteral("%1: %2").arg(m_fileName, what);
+    FLastError = QStringLiteral("%1: %2").arg(FFileName, what);
     return false;
   };
   if (data.size() < kHeaderSize) return fail(QStringLiteral("file ends inside its header"));
@@ -238,7 +238,7 @@ bool TSchedules::LoadFromFile() {
 
   DataDigest = HexUpper(QByteArrayView(data).sliced(4, 16));
   AdoptTables(*this, loaded);
-  m_lastError.clear();
+  FLastError.clear();
   return true;
 }
 
@@ -256,22 +256,22 @@ bool TSchedules::SaveToFile() {
   }
   QString error;
   bool created = false;
-  if (!WriteWholeFile(m_fileName, out, error, &created)) {
-    m_lastError = QStringLiteral("%1: cannot %2: %3")
-                      .arg(m_fileName, created ? QStringLiteral("write") : QStringLiteral("create"),
+  if (!WriteWholeFile(FFileName, out, error, &created)) {
+    FLastError = QStringLiteral("%1: cannot %2: %3")
+                      .arg(FFileName, created ? QStringLiteral("write") : QStringLiteral("create"),
                            error);
     return false;
   }
-  m_lastError.clear();
+  FLastError.clear();
   return true;
 }
 
 bool TSchedules::SetAsideDamagedStore() {
-  if (!QFileInfo::exists(m_fileName)) return true;
-  const QString aside = m_fileName + QStringLiteral(".damaged");
+  if (!QFileInfo::exists(FFileName)) return true;
+  const QString aside = FFileName + QStringLiteral(".damaged");
   QFile::remove(aside);
-  if (QFile::rename(m_fileName, aside)) return true;
-  return QFile::remove(m_fileName);
+  if (QFile::rename(FFileName, aside)) return true;
+  return QFile::remove(FFileName);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -281,7 +281,7 @@ bool TSchedules::ImportCsv(const QByteArray &document) {
   TTimetableViews views;
   QString error;
   if (!SplitTimetableDocument(document, views, error)) {
-    m_lastError = error;
+    FLastError = error;
     return false;
   }
   return FillFromViews(views.Sections[0], views.Sections[1], views.Sections[2]);
@@ -337,7 +337,7 @@ bool TSchedules::FillFromViews(const TSectionView &flights, const TSectionView &
   if (!FindColumns(flights, "flights", kFlightCols, fc, error) ||
       !FindColumns(categories, "categories", kCategoryCols, cc, error) ||
       !FindColumns(hubs, "hubs", kHubCols, hc, error)) {
-    m_lastError = error;
+    FLastError = error;
     return false;
   }
 
@@ -352,7 +352,7 @@ bool TSchedules::FillFromViews(const TSectionView &flights, const TSectionView &
     const QStringView *v = flights.Row(r);
     const auto id = ParseScheduleInteger(v[fc[fId]]);
     if (!id) {
-      m_lastError = ValueError(flights, r, fc[fId], v[fc[fId]], "an integer");
+      FLastError = ValueError(flights, r, fc[fId], v[fc[fId]], "an integer");
       return false;
     }
     const auto setTime = [&](int row, int column, int source) {
@@ -396,12 +396,12 @@ bool TSchedules::FillFromViews(const TSectionView &flights, const TSectionView &
       if (airportRows.contains(icao)) return true;
       const auto lat = ParseScheduleFloat(v[fc[latCol]]);
       if (!lat) {
-        m_lastError = ValueError(flights, r, fc[latCol], v[fc[latCol]], "a number");
+        FLastError = ValueError(flights, r, fc[latCol], v[fc[latCol]], "a number");
         return false;
       }
       const auto lon = ParseScheduleFloat(v[fc[longCol]]);
       if (!lon) {
-        m_lastError = ValueError(flights, r, fc[longCol], v[fc[longCol]], "a number");
+        FLastError = ValueError(flights, r, fc[longCol], v[fc[longCol]], "a number");
         return false;
       }
       const int airport = t.Airports.AppendRow();
@@ -423,7 +423,7 @@ bool TSchedules::FillFromViews(const TSectionView &flights, const TSectionView &
     const auto maxRate = ParseScheduleInteger(v[cc[cMaxRate]]);
     if (!minHours || !maxRate) {
       const int bad = minHours ? cc[cMaxRate] : cc[cMinHours];
-      m_lastError = ValueError(categories, r, bad, v[bad], "an integer");
+      FLastError = ValueError(categories, r, bad, v[bad], "an integer");
       return false;
     }
     const int row = t.Categories.AppendRow();
@@ -441,8 +441,8 @@ bool TSchedules::FillFromViews(const TSectionView &flights, const TSectionView &
   }
 
   AdoptTables(*this, t);
-  m_warnings = warnings;
-  m_lastError.clear();
+  FImportWarnings = warnings;
+  FLastError.clear();
   return true;
 }
 

@@ -65,12 +65,12 @@ TScheduleColumnWidths FitScheduleColumns(double scale, const TScheduleColumnWidt
 
 void TScheduleTableModel::Fill(const TSchedules &store) {
   beginResetModel();
-  m_list.Assign(store);
+  FList.Assign(store);
   endResetModel();
 }
 
 int TScheduleTableModel::rowCount(const QModelIndex &parent) const {
-  return parent.isValid() ? 0 : m_list.Count();
+  return parent.isValid() ? 0 : FList.Count();
 }
 
 int TScheduleTableModel::columnCount(const QModelIndex &parent) const {
@@ -98,7 +98,7 @@ QString TScheduleTableModel::CellText(const TScheduleRow &row, int column) {
 
 QVariant TScheduleTableModel::data(const QModelIndex &index, int role) const {
   if (!index.isValid() || index.row() >= rowCount() || role != Qt::DisplayRole) return {};
-  return CellText(m_list.Row(index.row()), index.column());
+  return CellText(FList.Row(index.row()), index.column());
 }
 
 QVariant TScheduleTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -108,13 +108,13 @@ QVariant TScheduleTableModel::headerData(int section, Qt::Orientation orientatio
 }
 
 void TScheduleFilterProxy::setSourceModel(QAbstractItemModel *model) {
-  for (const QMetaObject::Connection &c : m_sourceConnections) disconnect(c);
+  for (const QMetaObject::Connection &c : SourceConnections) disconnect(c);
   beginResetModel();
   QAbstractProxyModel::setSourceModel(model);
   if (model) {
-    m_sourceConnections[0] = connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
+    SourceConnections[0] = connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
                                      &TScheduleFilterProxy::beginResetModel);
-    m_sourceConnections[1] = connect(model, &QAbstractItemModel::modelReset, this, [this] {
+    SourceConnections[1] = connect(model, &QAbstractItemModel::modelReset, this, [this] {
       Rebuild();
       endResetModel();
     });
@@ -129,18 +129,18 @@ const TScheduleTableModel *TScheduleFilterProxy::Table() const {
 }
 
 void TScheduleFilterProxy::Rebuild() {
-  m_rows = Table() ? m_filter.ShownRows(Table()->List()) : std::vector<int>();
+  Rows = Table() ? Filter.ShownRows(Table()->List()) : std::vector<int>();
 }
 
 void TScheduleFilterProxy::SetFilter(const TScheduleFilterInput &input) {
   beginResetModel();
-  m_filter = TScheduleRowFilter(input);
+  Filter = TScheduleRowFilter(input);
   Rebuild();
   endResetModel();
 }
 
 int TScheduleFilterProxy::rowCount(const QModelIndex &parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+  return parent.isValid() ? 0 : static_cast<int>(Rows.size());
 }
 
 int TScheduleFilterProxy::columnCount(const QModelIndex &parent) const {
@@ -156,20 +156,20 @@ QModelIndex TScheduleFilterProxy::index(int row, int column, const QModelIndex &
 QModelIndex TScheduleFilterProxy::parent(const QModelIndex &) const { return {}; }
 
 bool TScheduleFilterProxy::hasChildren(const QModelIndex &parent) const {
-  return !parent.isValid() && !m_rows.empty();
+  return !parent.isValid() && !Rows.empty();
 }
 
 QModelIndex TScheduleFilterProxy::mapToSource(const QModelIndex &proxyIndex) const {
   if (!proxyIndex.isValid() || proxyIndex.model() != this || !sourceModel()) return {};
-  return sourceModel()->index(m_rows[static_cast<std::size_t>(proxyIndex.row())],
+  return sourceModel()->index(Rows[static_cast<std::size_t>(proxyIndex.row())],
                               proxyIndex.column());
 }
 
 QModelIndex TScheduleFilterProxy::mapFromSource(const QModelIndex &sourceIndex) const {
   if (!sourceIndex.isValid() || sourceIndex.model() != sourceModel()) return {};
-  const auto found = std::lower_bound(m_rows.begin(), m_rows.end(), sourceIndex.row());
-  if (found == m_rows.end() || *found != sourceIndex.row()) return {};
-  return index(static_cast<int>(found - m_rows.begin()), sourceIndex.column());
+  const auto found = std::lower_bound(Rows.begin(), Rows.end(), sourceIndex.row());
+  if (found == Rows.end() || *found != sourceIndex.row()) return {};
+  return index(static_cast<int>(found - Rows.begin()), sourceIndex.column());
 }
 
 QVariant TScheduleFilterProxy::headerData(int section, Qt::Orientation orientation,
@@ -189,10 +189,10 @@ constexpr qsizetype kMaxCachedTexts = 4096;
 
 const QStaticText &TScheduleCellDelegate::Text(const QString &text, const QFont &font,
                                                int width) const {
-  if (font != m_font || m_texts.size() > kMaxCachedTexts || m_elided.size() > kMaxCachedTexts) {
-    m_texts.clear();
-    m_elided.clear();
-    m_font = font;
+  if (font != Font || Texts.size() > kMaxCachedTexts || Elided.size() > kMaxCachedTexts) {
+    Texts.clear();
+    Elided.clear();
+    Font = font;
   }
   const auto prepared = [&font](const QString &shown) {
     QStaticText laidOut(shown);
@@ -201,14 +201,14 @@ const QStaticText &TScheduleCellDelegate::Text(const QString &text, const QFont 
     laidOut.prepare(QTransform(), font);
     return laidOut;
   };
-  auto full = m_texts.find(text);
-  if (full == m_texts.end()) full = m_texts.insert(text, prepared(text));
+  auto full = Texts.find(text);
+  if (full == Texts.end()) full = Texts.insert(text, prepared(text));
   if (full->size().width() <= width) return *full;
   const QString key = text + QChar(0) + QString::number(width);
-  auto cut = m_elided.find(key);
-  if (cut == m_elided.end())
+  auto cut = Elided.find(key);
+  if (cut == Elided.end())
     cut =
-        m_elided.insert(key, prepared(QFontMetrics(font).elidedText(text, Qt::ElideRight, width)));
+        Elided.insert(key, prepared(QFontMetrics(font).elidedText(text, Qt::ElideRight, width)));
   return *cut;
 }
 
