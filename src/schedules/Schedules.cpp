@@ -284,7 +284,8 @@ bool TSchedules::ImportCsv(const QByteArray &document) {
     FLastError = error;
     return false;
   }
-  return FillFromViews(views.Sections[0], views.Sections[1], views.Sections[2]);
+  return FillFromViews(views.Sections[tsFlights], views.Sections[tsCategories],
+                       views.Sections[tsHubs]);
 }
 
 bool TSchedules::FillFromSections(const TTextSection &flights, const TTextSection &categories,

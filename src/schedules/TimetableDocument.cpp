@@ -102,7 +102,7 @@ QStringList SplitTimetableLine(QStringView line) {
 }
 
 bool SplitTimetableDocument(const QByteArray &document, TTimetableViews &views, QString &error) {
-  static const char *const kNames[3] = {"flights", "categories", "hubs"};
+  static const char *const kNames[tsCount] = {"flights", "categories", "hubs"};
   TTimetableViews result;
   result.Text = DecodeTimetableText(document);
   const QStringView text(result.Text);
@@ -113,7 +113,7 @@ bool SplitTimetableDocument(const QByteArray &document, TTimetableViews &views, 
   const qsizetype n = text.size();
   std::vector<QStringView> header;
   qsizetype nextLf = -1; // the first LF at or after pos, or n when there is none
-  while (pos < n && counter < 4) {
+  while (pos < n && counter <= static_cast<int>(tsCount)) {
     // The line ends at the first CR or LF (searched for with indexOf, which tests many characters
     // at a time; the LF position is kept, so that a document of CR-only lines stays linear).
     if (nextLf < pos) {
@@ -134,7 +134,7 @@ bool SplitTimetableDocument(const QByteArray &document, TTimetableViews &views, 
 
     if (IsBlankText(line)) {
       ++counter;
-      expectHeader = counter <= 3;
+      expectHeader = counter <= static_cast<int>(tsCount);
       continue;
     }
     if (counter == 0) {
@@ -182,7 +182,7 @@ bool ParseTimetableDocument(const QByteArray &document, TTimetableSections &sect
   TTimetableViews views;
   if (!SplitTimetableDocument(document, views, error)) return false;
   TTimetableSections result;
-  for (std::size_t s = 0; s < 3; ++s) {
+  for (std::size_t s = 0; s < tsCount; ++s) {
     const TSectionView &view = views.Sections[s];
     TTextSection &section = result.Sections[s];
     section.Columns = view.Columns;

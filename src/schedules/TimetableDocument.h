@@ -24,8 +24,11 @@ struct TTextSection {
   int IndexOf(QStringView name) const;
 };
 
+// The document's sections, in their order.
+enum TTimetableSection : std::size_t { tsFlights, tsCategories, tsHubs, tsCount };
+
 struct TTimetableSections {
-  std::array<TTextSection, 3> Sections; // flights, categories, hubs
+  std::array<TTextSection, tsCount> Sections; // by TTimetableSection
 };
 
 // The same section with its values as views into the text they were split from (the import
@@ -47,7 +50,7 @@ struct TSectionView {
 struct TTimetableViews {
   QString Text;
   std::deque<QString> Unquoted; // quoted values that differ from their characters in the text
-  std::array<TSectionView, 3> Sections; // flights, categories, hubs
+  std::array<TSectionView, tsCount> Sections; // by TTimetableSection
 };
 
 // Width of every value while parsing.
