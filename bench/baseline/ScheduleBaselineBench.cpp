@@ -12,35 +12,17 @@
 #include <QTemporaryDir>
 
 #include "../schedules/SelectionList.h"
+#include "../support/ScaledTimetable.h"
 #include "schedules/ScheduleFilter.h"
 #include "schedules/Schedules.h"
 
 namespace {
 
-// The bundled document with its flight lines repeated until there are `flights` of them.
-QByteArray ScaledDocument(int flights) {
-  QFile file(QStringLiteral(ORBILOG_SOURCE_DIR "/data/schedules/orbilog_2012.csv"));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QList<QByteArray> lines = file.readAll().split('\n');
-  // Sections: an empty first line, the flights header and lines, a blank line, the rest.
-  int blank = 2;
-  while (blank < lines.size() && !lines[blank].trimmed().isEmpty()) ++blank;
-  const QList<QByteArray> flightLines = lines.mid(2, blank - 2);
-  QByteArray doc = lines[0] + '\n' + lines[1] + '\n';
-  for (int i = 0; i < flights; ++i) {
-    const QByteArray &line = flightLines[i % flightLines.size()];
-    const int tab = line.indexOf('\t');
-    doc += QByteArray::number(100000 + i) + line.mid(tab) + '\n';
-  }
-  for (int i = blank; i < lines.size(); ++i) doc += lines[i] + (i + 1 < lines.size() ? "\n" : "");
-  return doc;
-}
-
 // The document as a file in a temporary folder, one per size.
 struct TDocumentFile {
   explicit TDocumentFile(int flights) : Path(Dir.filePath(QStringLiteral("orbilog_2012.csv"))) {
     QFile file(Path);
-    if (file.open(QIODevice::WriteOnly)) file.write(ScaledDocument(flights));
+    if (file.open(QIODevice::WriteOnly)) file.write(ScaledTimetable(flights));
   }
   QTemporaryDir Dir;
   QString Path;
@@ -79,31 +61,27 @@ void BM_Import_ParseConvertSaveLoad(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * ReadAll(doc.Path).size());
 }
 
-// The 50,000 rows of the selection list, as the dialog holds them.
+// The 50,000 rows of the selection list, as the dialog holds them, and as rows.
 const TScheduleList &List() {
   static const TScheduleList list = SelectionList(ReadAll(DocumentFile(50000).Path));
   return list;
+}
+const std::vector<TScheduleRow> &Rows() {
+  static const std::vector<TScheduleRow> rows = SelectionRows(ReadAll(DocumentFile(50000).Path));
+  return rows;
 }
 
 // What the pilot types into the departure name box.
 const QString kTyped = QStringLiteral("ruzyne");
 
-void BM_Baseline_SubstringScan(benchmark::State &state) {
-  const std::vector<TScheduleRow> &rows = List().Rows();
-  int found = 0;
-  for (auto _ : state) {
-    found = 0;
-    for (const TScheduleRow &row : rows) found += row.From.contains(kTyped, Qt::CaseInsensitive);
-    benchmark::DoNotOptimize(found);
-  }
-  state.counters["shown"] = found;
-}
+void BM_Baseline_SubstringScan(benchmark::State &state) { RunSubstringScan(state, Rows(), kTyped); }
 
 // The least a case-insensitive search can do: the rows' names already in upper case, searched
 // for the upper-case text (what the filter's packed texts hold, one string per row here).
 void BM_Baseline_SubstringScanUpper(benchmark::State &state) {
   std::vector<QString> upper;
-  for (const TScheduleRow &row : List().Rows()) upper.push_back(row.From.toUpper());
+  for (const TScheduleRow &row : Rows())
+    upper.push_back(row.From.toUpper());
   const QString needle = kTyped.toUpper();
   int found = 0;
   for (auto _ : state) {

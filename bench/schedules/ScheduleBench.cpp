@@ -121,21 +121,20 @@ void BM_RowFilter(benchmark::State &state) {
   RunFilterChange(state, list, input);
 }
 
-// Filling the dialog's list, once per opening: CopyFlightsTo (Arg 0) plus the packed filter
-// texts (Arg 1).
+// Filling the dialog's list, once per opening (Arg 1), next to copying the store's flights into
+// rows (Arg 0), as the dialog did before it kept the list column by column.
 void BM_FillList(benchmark::State &state) {
   TSchedules store(QString{});
-  store.ImportCsv(Document());
-  store.BuildAllowedCategories(120.0);
+  ImportForPilot(store, Document());
   for (auto _ : state) {
-    std::vector<TScheduleRow> rows;
-    store.CopyFlightsTo(rows);
     if (state.range(0) == 0) {
+      std::vector<TScheduleRow> rows;
+      store.CopyFlightsTo(rows);
       benchmark::DoNotOptimize(rows.data());
       continue;
     }
     TScheduleList list;
-    list.Assign(std::move(rows));
+    list.Assign(store);
     benchmark::DoNotOptimize(list.Count());
   }
 }

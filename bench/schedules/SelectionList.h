@@ -10,26 +10,53 @@
 #include "schedules/ScheduleFilter.h"
 #include "schedules/Schedules.h"
 
-inline TScheduleList SelectionList(const QByteArray &document) {
-  TSchedules store(QString{});
+// The store of a document, for a pilot with 120 hours (categories C1 to C3 of the bundled
+// timetable).
+inline void ImportForPilot(TSchedules &store, const QByteArray &document) {
   store.ImportCsv(document);
   store.BuildAllowedCategories(120.0);
-  std::vector<TScheduleRow> rows;
-  store.CopyFlightsTo(rows);
+}
+
+inline TScheduleList SelectionList(const QByteArray &document) {
+  TSchedules store(QString{});
+  ImportForPilot(store, document);
   TScheduleList list;
-  list.Assign(std::move(rows));
+  list.Assign(store);
   return list;
 }
 
-// One filter change as the dialog makes it: prepare the rules, then test every row of the list.
+// The rows as CopyFlightsTo gives them, for the plain scans of the baselines.
+inline std::vector<TScheduleRow> SelectionRows(const QByteArray &document) {
+  TSchedules store(QString{});
+  ImportForPilot(store, document);
+  std::vector<TScheduleRow> rows;
+  store.CopyFlightsTo(rows);
+  return rows;
+}
+
+// The row selection of one filter change as the dialog makes it: prepare the rules, then find
+// the rows shown.
 inline void RunFilterChange(benchmark::State &state, const TScheduleList &list,
                             const TScheduleFilterInput &input) {
-  int shown = 0;
+  std::size_t shown = 0;
   for (auto _ : state) {
     const TScheduleRowFilter filter(input);
-    shown = 0;
-    for (int i = 0; i < list.Count(); ++i) shown += filter.Accept(list, i);
+    shown = filter.ShownRows(list).size();
     benchmark::DoNotOptimize(shown);
   }
-  state.counters["shown"] = shown;
+  state.counters["shown"] = static_cast<double>(shown);
+}
+
+// The baseline of a filter change: a plain case-insensitive substring scan of the rows'
+// departure names for what the pilot typed.
+inline void RunSubstringScan(benchmark::State &state, const std::vector<TScheduleRow> &rows,
+                             const QString &typed) {
+  int found = 0;
+  for (auto _ : state) {
+    found = 0;
+    for (const TScheduleRow &row : rows)
+      found += row.From.contains(typed, Qt::CaseInsensitive);
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["shown"] = found;
 }

@@ -1,14 +1,13 @@
 #include "earth/FlightLogging.h"
 
 #include "model/ACARSUtils.h"
+#include "model/NumberFormat.h"
 #include "model/PilotInterface.h"
 #include "model/WholeFile.h"
 
 namespace {
 
 constexpr double kMetresPerFoot = 0.3048;
-
-QByteArray Ascii(const QString &text) { return text.toLatin1(); }
 
 } // namespace
 
@@ -41,13 +40,15 @@ QByteArray TFlightLogger::BuildDocument() const {
          "  <LineString>\r"
          "    <altitudeMode>absolute</altitudeMode>\r"
          "    <coordinates>\r";
+  char number[kDecimalTextMax];
+  const auto append = [&](double value) { doc.append(number, qsizetype(FormatDecimalTo(number, value))); };
   for (const TLoggingPoint &p : FPoints) {
     doc += ' ';
-    doc += Ascii(FormatDecimal(p.Longitude));
+    append(p.Longitude);
     doc += ',';
-    doc += Ascii(FormatDecimal(p.Latitude));
+    append(p.Latitude);
     doc += ',';
-    doc += Ascii(FormatDecimal(p.Altitude * kMetresPerFoot));
+    append(p.Altitude * kMetresPerFoot);
   }
   doc += "    </coordinates>\r"
          "  </LineString>\r"

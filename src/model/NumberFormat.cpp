@@ -6,34 +6,58 @@
 #include <cstdio>
 #include <numbers>
 
-std::string FormatDecimalStd(double x) {
-  if (std::isnan(x)) return "NAN";
-  if (std::isinf(x)) return x < 0 ? "-INF" : "INF";
-  if (x == 0.0) return "0";
+std::size_t FormatDecimalTo(char *out, double x) {
+  const auto copy = [out](const char *text) {
+    std::size_t n = 0;
+    for (; text[n]; ++n)
+      out[n] = text[n];
+    return n;
+  };
+  if (std::isnan(x)) return copy("NAN");
+  if (std::isinf(x)) return copy(x < 0 ? "-INF" : "INF");
+  if (x == 0.0) return copy("0");
   // 15 significant digits, rounded, as d.dddddddddddddde+XX.
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
-  std::string sci(buf, res.ptr);
-  bool negative = sci[0] == '-';
-  if (negative) sci.erase(0, 1);
-  std::size_t e = sci.find('e');
-  int exponent = std::stoi(sci.substr(e + 1));
-  std::string digits;
-  for (std::size_t i = 0; i < e; ++i)
-    if (sci[i] != '.') digits += sci[i];
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  char sci[40];
+  const char *end = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific, 14).ptr;
+  const char *p = sci;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  const char *e = std::find(p, end, 'e');
+  const char *exponentText = e + 1;
+  const bool negativeExponent = *exponentText == '-';
+  if (*exponentText == '-' || *exponentText == '+') ++exponentText;
+  int exponent = 0;
+  std::from_chars(exponentText, end, exponent);
+  if (negativeExponent) exponent = -exponent;
+  char digits[16];
+  int count = 0;
+  for (const char *q = p; q < e; ++q)
+    if (*q != '.') digits[count++] = *q;
+  while (count > 1 && digits[count - 1] == '0')
+    --count;
   // Value = 0.digits * 10^(exponent+1)
-  int pointPos = exponent + 1; // digits before the decimal point
-  std::string out;
+  const int pointPos = exponent + 1; // digits before the decimal point
+  char *o = out;
+  if (negative) *o++ = '-';
   if (pointPos <= 0) {
-    out = "0." + std::string(static_cast<std::size_t>(-pointPos), '0') + digits;
-  } else if (static_cast<std::size_t>(pointPos) >= digits.size()) {
-    out = digits + std::string(static_cast<std::size_t>(pointPos) - digits.size(), '0');
+    *o++ = '0';
+    *o++ = '.';
+    o = std::fill_n(o, -pointPos, '0');
+    o = std::copy(digits, digits + count, o);
+  } else if (pointPos >= count) {
+    o = std::copy(digits, digits + count, o);
+    o = std::fill_n(o, pointPos - count, '0');
   } else {
-    out = digits.substr(0, static_cast<std::size_t>(pointPos)) + "." +
-          digits.substr(static_cast<std::size_t>(pointPos));
+    o = std::copy(digits, digits + pointPos, o);
+    *o++ = '.';
+    o = std::copy(digits + pointPos, digits + count, o);
   }
-  return negative ? "-" + out : out;
+  return static_cast<std::size_t>(o - out);
+}
+
+std::string FormatDecimalStd(double x) {
+  char text[kDecimalTextMax];
+  return std::string(text, FormatDecimalTo(text, x));
 }
 
 std::string FormatClockStd(TDateTime t) {

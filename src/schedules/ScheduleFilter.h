@@ -41,20 +41,63 @@ struct TScheduleFilterInput {
   QString Aircraft; // empty for the first item, "All aircrafts"
 };
 
-// The selection list's rows with the five texts the filter searches packed together in ASCII
-// upper case, so that a filter change scans one block of memory instead of 250,000 strings.
+class TSchedules;
+
+// The texts the filter searches, in the order of its rules.
+enum class TScheduleField { FlightID, From, FromICAO, To, ToICAO, Aircraft };
+constexpr std::size_t kScheduleFieldCount = 6;
+
+// The selection list, the dialog's table of flights, kept column by column. A text column holds
+// per row the index of its text among the column's distinct texts, which it keeps once each as
+// shown and in ASCII upper case for the filter: a timetable names the same airports and aircraft
+// on thousands of flights, so 50,000 rows take a few megabytes and a filter change tests each
+// distinct text once. The flight numbers are kept as decimal text too, packed into one block.
 class TScheduleList {
 public:
-  void Assign(std::vector<TScheduleRow> rows);
-  const std::vector<TScheduleRow> &Rows() const { return m_rows; }
-  int Count() const { return static_cast<int>(m_rows.size()); }
-  // From, FromICAO, To, ToICAO and Aircraft of a row, ASCII upper case.
-  std::array<QStringView, 5> UpperTexts(int index) const;
+  // The store's flights in order, as the dialog lists them: From and To cut to 100 characters,
+  // the ICAO codes to 20 and Aircraft to 50, Allowed from the store's allowed categories.
+  void Assign(const TSchedules &store);
+  // Rows already made.
+  void Assign(const std::vector<TScheduleRow> &rows);
+  int Count() const { return static_cast<int>(m_flightIds.size()); }
+  TScheduleRow Row(int index) const;
+  std::int32_t FlightID(int index) const { return m_flightIds[Index(index)]; }
+  bool Allowed(int index) const { return m_allowed[Index(index)] != 0; }
+
+  // Filter access: a row's text of a field in upper case (the flight number as it is written);
+  // the distinct upper-case texts of a field other than FlightID with each row's index into
+  // them; the flight numbers' block and where each row's number starts in it (Count() + 1
+  // entries, the last the block's end).
+  QStringView UpperText(TScheduleField field, int index) const;
+  const std::vector<QString> &DistinctUpper(TScheduleField field) const;
+  const std::vector<std::uint32_t> &TextIds(TScheduleField field) const;
+  QStringView FlightIDBlock() const;
+  const std::vector<std::uint32_t> &FlightIDStarts() const { return m_digitStarts; }
 
 private:
-  std::vector<TScheduleRow> m_rows;
-  std::vector<char16_t> m_text;
-  std::vector<std::uint32_t> m_offsets; // 5 per row, plus the end
+  // From, FromICAO, To, ToICAO, Aircraft (the fields the filter searches), Category, Hub.
+  enum TTextColumn { tcFrom, tcFromICAO, tcTo, tcToICAO, tcAircraft, tcCategory, tcHub, tcCount };
+  struct TTexts {
+    std::vector<std::uint32_t> Ids; // per row
+    std::vector<QString> Shown;     // distinct
+    std::vector<QString> Upper;     // the same, ASCII upper case
+  };
+  // The times, in row order: DepartureTime, ArrivalTime, DepartureTimeUTC, ArrivalTimeUTC,
+  // EnrouteTime.
+  enum TNumber { nmDeparture, nmArrival, nmDepartureUTC, nmArrivalUTC, nmEnroute, nmCount };
+
+  static std::size_t Index(int index) { return static_cast<std::size_t>(index); }
+  static TTextColumn Column(TScheduleField field);
+  void Clear(std::size_t rows);
+  void AppendFlightID(std::int32_t id);
+  void Finish();
+
+  std::vector<std::int32_t> m_flightIds;
+  std::vector<std::uint8_t> m_allowed;
+  std::array<std::vector<double>, nmCount> m_numbers;
+  std::array<TTexts, tcCount> m_texts;
+  std::vector<char16_t> m_digits;
+  std::vector<std::uint32_t> m_digitStarts;
 };
 
 // cdsSchedulesFilterRecord: the inputs prepared once (trimmed, upper case), then tested per row.
@@ -65,11 +108,12 @@ public:
   bool Accept(const TScheduleRow &row) const;
   // The same for a row of a list, searching its packed texts.
   bool Accept(const TScheduleList &list, int index) const;
+  // The indices of the list's rows that Accept shows, ascending. Each rule searches its field's
+  // whole block once, which costs a fraction of testing the rows one by one.
+  std::vector<int> ShownRows(const TScheduleList &list) const;
 
 private:
-  bool Test(const TScheduleRow &row, const std::array<QStringView, 5> &texts, bool upper) const;
-
   bool m_onlyAllowed;
-  QString m_flightId;
-  std::array<QString, 5> m_texts; // From, FromICAO, To, ToICAO, Aircraft
+  // What each field must contain (FlightID as typed, the others upper case); empty: no rule.
+  std::array<QString, kScheduleFieldCount> m_needles;
 };

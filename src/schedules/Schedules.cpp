@@ -474,26 +474,12 @@ bool TSchedules::AssignPirepCode(TCurrentUser &user) const {
 }
 
 void TSchedules::CopyFlightsTo(std::vector<TScheduleRow> &target) const {
-  using F = TFlightsCol;
-  target.reserve(target.size() + static_cast<std::size_t>(Flights.RowCount()));
-  for (int row = 0; row < Flights.RowCount(); ++row) {
-    TScheduleRow r;
-    r.FlightID = Flights.Integer(row, F::FlightID);
-    r.From = StoredText(Flights.Text(row, F::From), 100);
-    r.FromICAO = StoredText(Flights.Text(row, F::FromICAO), 20);
-    r.To = StoredText(Flights.Text(row, F::To), 100);
-    r.ToICAO = StoredText(Flights.Text(row, F::ToICAO), 20);
-    r.DepartureTime = Flights.Float(row, F::DepartureTime);
-    r.ArrivalTime = Flights.Float(row, F::ArrivalTime);
-    r.Aircraft = StoredText(Flights.Text(row, F::Aircraft), 50);
-    r.Category = Flights.Text(row, F::Category);
-    r.Hub = Flights.Text(row, F::Hub);
-    r.DepartureTimeUTC = Flights.Float(row, F::DepartureTimeUTC);
-    r.ArrivalTimeUTC = Flights.Float(row, F::ArrivalTimeUTC);
-    r.EnrouteTime = Flights.Float(row, F::EnrouteTime);
-    r.Allowed = AllowedCategories.contains(AsciiUpper(r.Category), Qt::CaseInsensitive);
-    target.push_back(std::move(r));
-  }
+  // The selection list holds the rules (cut widths, Allowed); its rows are the copies.
+  TScheduleList list;
+  list.Assign(*this);
+  target.reserve(target.size() + static_cast<std::size_t>(list.Count()));
+  for (int row = 0; row < list.Count(); ++row)
+    target.push_back(list.Row(row));
 }
 
 namespace {

@@ -175,6 +175,11 @@ QString TTable::Text(int row, int column) const {
   return m_texts[m_cells[Cell(column)].Texts[Row(row)]];
 }
 
+std::int64_t TTable::TextIndex(int row, int column) const {
+  if (!HasType(column, TFieldType::Text) || IsEmpty(row, column)) return -1;
+  return m_cells[Cell(column)].Texts[Row(row)];
+}
+
 int TTable::FindFirst(int column, const QString &key) const {
   if (!HasType(column, TFieldType::Text)) return -1;
   const qsizetype id = FindText(key);

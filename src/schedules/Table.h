@@ -61,6 +61,11 @@ public:
   double Float(int row, int column) const;
   QString Text(int row, int column) const;
 
+  // The table's distinct texts, and a text cell's index among them (-1 for an empty cell or a
+  // column of another type): for readers that work once per distinct text.
+  const std::vector<QString> &TextPool() const { return m_texts; }
+  std::int64_t TextIndex(int row, int column) const;
+
   // First row whose value in column equals key exactly (text with regard to case); -1 if none.
   int FindFirst(int column, const QString &key) const;
   int FindFirst(int column, std::int32_t key) const;

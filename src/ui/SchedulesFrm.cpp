@@ -1,5 +1,9 @@
 #include "ui/SchedulesFrm.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -10,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
@@ -28,13 +33,39 @@ const TColumnLook kColumns[TScheduleTableModel::ColumnCount] = {
     {"To", 190},           {"To ICAO", 58},      {"Arrival time", 75}, {"Aircraft", 93},
     {"Category", 51},      {"Departure UTC", 75}, {"Arrival UTC", 75}, {"Enroute time (ETE)", 0},
 };
+// Width the window frame adds around the dialog, kept free of the screen's width.
+constexpr int kWindowFrameAllowance = 16;
 } // namespace
+
+TScheduleColumnWidths FitScheduleColumns(double scale, const TScheduleColumnWidths &titles,
+                                         int defaultWidth, int room) {
+  TScheduleColumnWidths widths{};
+  int total = 0;
+  for (std::size_t c = 0; c < widths.size(); ++c) {
+    const int designed =
+        kColumns[c].Width ? static_cast<int>(std::lround(kColumns[c].Width * scale)) : defaultWidth;
+    widths[c] = std::max(designed, titles[c]);
+    total += widths[c];
+  }
+  // Too wide for the screen: the two airport name columns give way, down to their titles.
+  for (const std::size_t c :
+       {std::size_t(TScheduleTableModel::colFrom), std::size_t(TScheduleTableModel::colTo)}) {
+    const int excess = total - room;
+    if (excess <= 0) break;
+    const int share = c == TScheduleTableModel::colFrom ? (excess + 1) / 2 : excess;
+    const int cut = std::min(share, widths[c] - titles[c]);
+    if (cut <= 0) continue;
+    widths[c] -= cut;
+    total -= cut;
+  }
+  return widths;
+}
 
 // ---------------------------------------------------------------------------------------------
 
-void TScheduleTableModel::SetRows(std::vector<TScheduleRow> rows) {
+void TScheduleTableModel::Fill(const TSchedules &store) {
   beginResetModel();
-  m_list.Assign(std::move(rows));
+  m_list.Assign(store);
   endResetModel();
 }
 
@@ -67,7 +98,7 @@ QString TScheduleTableModel::CellText(const TScheduleRow &row, int column) {
 
 QVariant TScheduleTableModel::data(const QModelIndex &index, int role) const {
   if (!index.isValid() || index.row() >= rowCount() || role != Qt::DisplayRole) return {};
-  return CellText(m_list.Rows()[static_cast<std::size_t>(index.row())], index.column());
+  return CellText(m_list.Row(index.row()), index.column());
 }
 
 QVariant TScheduleTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -76,14 +107,145 @@ QVariant TScheduleTableModel::headerData(int section, Qt::Orientation orientatio
   return QString::fromLatin1(kColumns[section].Title);
 }
 
-void TScheduleFilterProxy::SetFilter(const TScheduleFilterInput &input) {
-  m_filter = TScheduleRowFilter(input);
-  invalidateFilter();
+void TScheduleFilterProxy::setSourceModel(QAbstractItemModel *model) {
+  for (const QMetaObject::Connection &c : m_sourceConnections) disconnect(c);
+  beginResetModel();
+  QAbstractProxyModel::setSourceModel(model);
+  if (model) {
+    m_sourceConnections[0] = connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
+                                     &TScheduleFilterProxy::beginResetModel);
+    m_sourceConnections[1] = connect(model, &QAbstractItemModel::modelReset, this, [this] {
+      Rebuild();
+      endResetModel();
+    });
+  }
+  Rebuild();
+  endResetModel();
 }
 
-bool TScheduleFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &) const {
-  const auto *model = static_cast<const TScheduleTableModel *>(sourceModel());
-  return m_filter.Accept(model->List(), sourceRow);
+const TScheduleTableModel *TScheduleFilterProxy::Table() const {
+  // Another kind of source shows no rows.
+  return qobject_cast<const TScheduleTableModel *>(sourceModel());
+}
+
+void TScheduleFilterProxy::Rebuild() {
+  m_rows = Table() ? m_filter.ShownRows(Table()->List()) : std::vector<int>();
+}
+
+void TScheduleFilterProxy::SetFilter(const TScheduleFilterInput &input) {
+  beginResetModel();
+  m_filter = TScheduleRowFilter(input);
+  Rebuild();
+  endResetModel();
+}
+
+int TScheduleFilterProxy::rowCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int TScheduleFilterProxy::columnCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : TScheduleTableModel::ColumnCount;
+}
+
+QModelIndex TScheduleFilterProxy::index(int row, int column, const QModelIndex &parent) const {
+  if (parent.isValid() || row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+    return {};
+  return createIndex(row, column);
+}
+
+QModelIndex TScheduleFilterProxy::parent(const QModelIndex &) const { return {}; }
+
+bool TScheduleFilterProxy::hasChildren(const QModelIndex &parent) const {
+  return !parent.isValid() && !m_rows.empty();
+}
+
+QModelIndex TScheduleFilterProxy::mapToSource(const QModelIndex &proxyIndex) const {
+  if (!proxyIndex.isValid() || proxyIndex.model() != this || !sourceModel()) return {};
+  return sourceModel()->index(m_rows[static_cast<std::size_t>(proxyIndex.row())],
+                              proxyIndex.column());
+}
+
+QModelIndex TScheduleFilterProxy::mapFromSource(const QModelIndex &sourceIndex) const {
+  if (!sourceIndex.isValid() || sourceIndex.model() != sourceModel()) return {};
+  const auto found = std::lower_bound(m_rows.begin(), m_rows.end(), sourceIndex.row());
+  if (found == m_rows.end() || *found != sourceIndex.row()) return {};
+  return index(static_cast<int>(found - m_rows.begin()), sourceIndex.column());
+}
+
+QVariant TScheduleFilterProxy::headerData(int section, Qt::Orientation orientation,
+                                          int role) const {
+  // The titles stand whether or not any row is shown.
+  if (orientation == Qt::Horizontal && sourceModel())
+    return sourceModel()->headerData(section, orientation, role);
+  return QAbstractProxyModel::headerData(section, orientation, role);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+// Distinct texts kept before the cache starts afresh (scrolling through every flight number).
+constexpr qsizetype kMaxCachedTexts = 4096;
+} // namespace
+
+const QStaticText &TScheduleCellDelegate::Text(const QString &text, const QFont &font,
+                                               int width) const {
+  if (font != m_font || m_texts.size() > kMaxCachedTexts || m_elided.size() > kMaxCachedTexts) {
+    m_texts.clear();
+    m_elided.clear();
+    m_font = font;
+  }
+  const auto prepared = [&font](const QString &shown) {
+    QStaticText laidOut(shown);
+    laidOut.setTextFormat(Qt::PlainText);
+    laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
+    laidOut.prepare(QTransform(), font);
+    return laidOut;
+  };
+  auto full = m_texts.find(text);
+  if (full == m_texts.end()) full = m_texts.insert(text, prepared(text));
+  if (full->size().width() <= width) return *full;
+  const QString key = text + QChar(0) + QString::number(width);
+  auto cut = m_elided.find(key);
+  if (cut == m_elided.end())
+    cut =
+        m_elided.insert(key, prepared(QFontMetrics(font).elidedText(text, Qt::ElideRight, width)));
+  return *cut;
+}
+
+void TScheduleCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                  const QModelIndex &index) const {
+  QStyleOptionViewItem opt = option;
+  initStyleOption(&opt, index);
+  const QWidget *widget = opt.widget;
+  QStyle *style = widget ? widget->style() : QApplication::style();
+  // What the style's item drawing does for a cell with text only: background, text, focus frame.
+  painter->save();
+  painter->setClipRect(opt.rect);
+  style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+  if (!opt.text.isEmpty()) {
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect box = opt.rect.adjusted(margin, 0, -margin, 0);
+    const QStaticText &shown = Text(opt.text, opt.font, box.width());
+    const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                            : QPalette::Inactive;
+    painter->setFont(opt.font);
+    painter->setPen(opt.palette.color(
+        group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawStaticText(
+        QPointF(box.left(), box.top() + (box.height() - shown.size().height()) / 2.0), shown);
+  }
+  if (opt.state & QStyle::State_HasFocus) {
+    QStyleOptionFocusRect focus;
+    focus.QStyleOption::operator=(opt);
+    focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
+    focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+    focus.backgroundColor = opt.palette.color(
+        (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled,
+        (opt.state & QStyle::State_Selected) ? QPalette::Highlight : QPalette::Window);
+    style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+  }
+  painter->restore();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -96,7 +258,7 @@ bool TfrmSchedules::SelectFlight(TSchedules &store, TCurrentFlight &flight,
     dialog.lblLastFiledFlight->setText(QStringLiteral("Last filed flight report (by ORBILOG) ends at ") +
                                        lastFiledIcao);
   if (dialog.exec() != QDialog::Accepted) return false;
-  const TScheduleRow *row = dialog.CurrentRow();
+  const std::optional<TScheduleRow> row = dialog.CurrentRow();
   if (!row) return false;
   store.FillCurrentFlight(row->FlightID, flight);
   return true;
@@ -149,10 +311,10 @@ TfrmSchedules::TfrmSchedules(TSchedules &store, IPilotMessages &pilot, QWidget *
   chbOnlyAllowed->setChecked(true);
 
   dsSchedules.setSourceModel(&cdsSchedules);
-  dsSchedules.setDynamicSortFilter(false);
   dbgSchedules = new QTableView(this);
   dbgSchedules->setObjectName(QStringLiteral("dbgSchedules"));
   dbgSchedules->setModel(&dsSchedules);
+  dbgSchedules->setItemDelegate(&CellDelegate);
   dbgSchedules->setEditTriggers(QAbstractItemView::NoEditTriggers);
   dbgSchedules->setSelectionBehavior(QAbstractItemView::SelectRows);
   dbgSchedules->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -161,8 +323,6 @@ TfrmSchedules::TfrmSchedules(TSchedules &store, IPilotMessages &pilot, QWidget *
   dbgSchedules->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   dbgSchedules->verticalHeader()->setVisible(false);
   dbgSchedules->verticalHeader()->setDefaultSectionSize(20);
-  for (int c = 0; c < TScheduleTableModel::ColumnCount; ++c)
-    if (kColumns[c].Width) dbgSchedules->setColumnWidth(c, kColumns[c].Width);
 
   btnOK = new QPushButton(QStringLiteral("OK"), this);
   btnOK->setObjectName(QStringLiteral("btnOK"));
@@ -194,14 +354,36 @@ TfrmSchedules::TfrmSchedules(TSchedules &store, IPilotMessages &pilot, QWidget *
   connect(btnOK, &QPushButton::clicked, this, &TfrmSchedules::btnOKClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-  if (const QScreen *screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  FitToFont();
+}
+
+void TfrmSchedules::FitToFont() {
+  QHeaderView *header = dbgSchedules->horizontalHeader();
+  TScheduleColumnWidths titles{};
+  for (int c = 0; c < TScheduleTableModel::ColumnCount; ++c)
+    titles[static_cast<std::size_t>(c)] = header->sectionSizeHint(c);
+  const QScreen *screen = QGuiApplication::primaryScreen();
+  const int screenWidth = screen ? screen->availableGeometry().width() : 1280;
+  // Around the columns: the dialog's margins, the grid's frame and its vertical scroll bar.
+  const QMargins margins = layout()->contentsMargins();
+  const int around = margins.left() + margins.right() + 2 * dbgSchedules->frameWidth() +
+                     style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, dbgSchedules);
+  const int room = screenWidth - kWindowFrameAllowance - around;
+  const double scale =
+      QFontMetricsF(dbgSchedules->font()).averageCharWidth() / kDesignAverageCharWidth;
+  const TScheduleColumnWidths widths =
+      FitScheduleColumns(scale, titles, header->defaultSectionSize(), room);
+  int total = 0;
+  for (int c = 0; c < TScheduleTableModel::ColumnCount; ++c) {
+    dbgSchedules->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
+    total += widths[static_cast<std::size_t>(c)];
+  }
+  resize(std::clamp(total + around, 998, std::max(998, screenWidth - kWindowFrameAllowance)), 606);
+  if (screen) move(screen->availableGeometry().center() - rect().center());
 }
 
 void TfrmSchedules::FillFromStore() {
-  std::vector<TScheduleRow> rows;
-  Store.CopyFlightsTo(rows);
-  cdsSchedules.SetRows(std::move(rows));
+  cdsSchedules.Fill(Store);
 
   QStringList names, icaos, aircraft;
   Store.ListAirports(names, icaos);
@@ -237,8 +419,7 @@ TScheduleFilterInput TfrmSchedules::FilterInput() const {
 }
 
 void TfrmSchedules::RefreshFilter() {
-  const TScheduleRow *before = CurrentRow();
-  const int sourceBefore = before ? static_cast<int>(before - cdsSchedules.Rows().data()) : -1;
+  const int sourceBefore = dsSchedules.mapToSource(dbgSchedules->currentIndex()).row();
   dsSchedules.SetFilter(FilterInput());
   // Stay on the same flight while it is shown, else move to the first row shown.
   QModelIndex current;
@@ -250,16 +431,16 @@ void TfrmSchedules::RefreshFilter() {
 
 void TfrmSchedules::edFilterChange() { RefreshFilter(); }
 
-const TScheduleRow *TfrmSchedules::CurrentRow() const {
+std::optional<TScheduleRow> TfrmSchedules::CurrentRow() const {
   const QModelIndex index = dsSchedules.mapToSource(dbgSchedules->currentIndex());
-  if (!index.isValid()) return nullptr;
-  return &cdsSchedules.Rows()[static_cast<std::size_t>(index.row())];
+  if (!index.isValid()) return std::nullopt;
+  return cdsSchedules.List().Row(index.row());
 }
 
 int TfrmSchedules::VisibleRowCount() const { return dsSchedules.rowCount(); }
 
 void TfrmSchedules::btnOKClick() {
-  const TScheduleRow *row = CurrentRow();
+  const std::optional<TScheduleRow> row = CurrentRow();
   if (row && row->Allowed) {
     accept();
     return;

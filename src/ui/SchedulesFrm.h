@@ -4,9 +4,16 @@
 // into the current flight record. A new dialog exists for each use (SelectFlight); it holds the
 // store by reference, not owned. UI thread only.
 
+#include <QAbstractProxyModel>
 #include <QAbstractTableModel>
 #include <QDialog>
-#include <QSortFilterProxyModel>
+#include <QFont>
+#include <QHash>
+#include <QMetaObject>
+#include <QStaticText>
+#include <QStyledItemDelegate>
+#include <array>
+#include <optional>
 #include <vector>
 
 #include "model/ACARSUtils.h"
@@ -31,9 +38,9 @@ public:
                  colEnrouteTime, ColumnCount };
 
   using QAbstractTableModel::QAbstractTableModel;
-  void SetRows(std::vector<TScheduleRow> rows);
+  // Empties the table and fills it with the store's flights.
+  void Fill(const TSchedules &store);
   const TScheduleList &List() const { return m_list; }
-  const std::vector<TScheduleRow> &Rows() const { return m_list.Rows(); }
 
   int rowCount(const QModelIndex &parent = {}) const override;
   int columnCount(const QModelIndex &parent = {}) const override;
@@ -47,18 +54,67 @@ private:
   TScheduleList m_list;
 };
 
-// The row filter over the table; nothing sorts.
-class TScheduleFilterProxy : public QSortFilterProxyModel {
+// Widths of the grid's columns, left to right.
+using TScheduleColumnWidths = std::array<int, TScheduleTableModel::ColumnCount>;
+
+// The designed column widths (pixels for an 8-point Tahoma, whose average character is about 5.4
+// pixels wide at 96 dots per inch) fitted to the pilot's font: scaled by the font's average
+// character width over that one, each at least as wide as its title needs (titles), "Enroute
+// time (ETE)" at defaultWidth or its title. When the columns together are wider than room, From
+// and To give up the difference, each no narrower than its title, so that the last column stays
+// on the screen.
+constexpr double kDesignAverageCharWidth = 5.4;
+TScheduleColumnWidths FitScheduleColumns(double scale, const TScheduleColumnWidths &titles,
+                                         int defaultWidth, int room);
+
+// dsSchedules: the rows of the table (a TScheduleTableModel) the filter shows, in table order;
+// nothing sorts. A filter change selects the rows in one pass and then resets the view once: a
+// view told row by row about tens of thousands of rows coming and going (as a sorting proxy does)
+// spends seconds on it. The source table changes only as a whole (a reset), which is followed.
+class TScheduleFilterProxy : public QAbstractProxyModel {
   Q_OBJECT
 public:
-  using QSortFilterProxyModel::QSortFilterProxyModel;
+  using QAbstractProxyModel::QAbstractProxyModel;
+  void setSourceModel(QAbstractItemModel *model) override;
+  // Re-applies the row filter with these inputs to all rows.
   void SetFilter(const TScheduleFilterInput &input);
 
-protected:
-  bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+  int rowCount(const QModelIndex &parent = {}) const override;
+  int columnCount(const QModelIndex &parent = {}) const override;
+  QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+  QModelIndex parent(const QModelIndex &child) const override;
+  bool hasChildren(const QModelIndex &parent = {}) const override;
+  QModelIndex mapToSource(const QModelIndex &proxyIndex) const override;
+  QModelIndex mapFromSource(const QModelIndex &sourceIndex) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+  const TScheduleTableModel *Table() const;
+  void Rebuild();
+
   TScheduleRowFilter m_filter;
+  std::vector<int> m_rows; // the table rows shown, ascending
+  QMetaObject::Connection m_sourceConnections[2];
+};
+
+// Draws the grid's cells as the style draws an item of text (background, selection, text, focus
+// frame), with the text laid out once per distinct text and kept: a timetable repeats its airports,
+// times and aircraft on every page, and laying out each cell's text afresh was most of the cost of
+// a repaint. Long texts are cut with an ellipsis at the right, as the view does.
+class TScheduleCellDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter *painter, const QStyleOptionViewItem &option,
+             const QModelIndex &index) const override;
+
+private:
+  // The laid-out text for this font, cut to width when it is wider.
+  const QStaticText &Text(const QString &text, const QFont &font, int width) const;
+
+  mutable QHash<QString, QStaticText> m_texts;
+  mutable QHash<QString, QStaticText> m_elided; // keyed by text and width
+  mutable QFont m_font;
 };
 
 class TfrmSchedules : public QDialog {
@@ -77,8 +133,8 @@ public:
   void RefreshFilter();
   // Accepts the current row when it is allowed; otherwise tells the pilot and stays open.
   void btnOKClick();
-  // The current (highlighted) row, nullptr when no row is shown.
-  const TScheduleRow *CurrentRow() const;
+  // The current (highlighted) row; none when no row is shown.
+  std::optional<TScheduleRow> CurrentRow() const;
   int VisibleRowCount() const;
   // The filter inputs as they stand.
   TScheduleFilterInput FilterInput() const;
@@ -97,9 +153,13 @@ public:
 
 private:
   void edFilterChange();
+  // Column widths and dialog width for the pilot's font and screen (FitScheduleColumns); the
+  // dialog grows beyond 998 pixels when the columns need it, up to the screen's width.
+  void FitToFont();
 
   TSchedules &Store;
   IPilotMessages &Pilot;
   TScheduleTableModel cdsSchedules;
   TScheduleFilterProxy dsSchedules;
+  TScheduleCellDelegate CellDelegate;
 };

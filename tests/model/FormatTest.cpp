@@ -18,6 +18,11 @@ TEST(FormatDecimal, Table) {
       {1e-20, "0.00000000000000000001"}, {-768.946875, "-768.946875"},
   };
   for (const Case &c : cases) EXPECT_EQ(FormatDecimal(c.value).toStdString(), c.text) << c.value;
+  // The longest texts: every digit of the largest value, and the smallest one written out.
+  EXPECT_EQ(FormatDecimal(-1.7976931348623157e308).toStdString(),
+            "-179769313486232" + std::string(294, '0'));
+  EXPECT_EQ(FormatDecimal(-4.9e-324).toStdString(),
+            "-0." + std::string(323, '0') + "494065645841247");
 }
 
 TEST(FormatDecimal, IndependentOfTheCLocale) {

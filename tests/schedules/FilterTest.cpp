@@ -1,7 +1,9 @@
 // The selection list's row filter as a table of cases.
 #include <gtest/gtest.h>
 
+#include "TestDocuments.h"
 #include "schedules/ScheduleFilter.h"
+#include "schedules/Schedules.h"
 
 namespace {
 TScheduleRow Row(int id, const char *from, const char *fromIcao, const char *to, const char *toIcao,
@@ -46,15 +48,112 @@ TEST(ScheduleRowFilter, Cases) {
   { auto i = in(false); i.From = QStringLiteral("zü"); cases.push_back({"non-ascii lower", i, {false, false, false, true}}); }
   { auto i = in(false); i.From = QStringLiteral("new"); i.To = QStringLiteral("wien"); cases.push_back({"two rules", i, {false, true, false, false}}); }
   { auto i = in(false); i.FlightID = QStringLiteral("-"); cases.push_back({"no match", i, {false, false, false, false}}); }
+  // The list packs each field's texts one after the other: a match across two rows is none.
+  { auto i = in(false); i.FlightID = QStringLiteral("2120"); cases.push_back({"flight ids 112, 1203 run together", i, {false, false, false, false}}); }
+  { auto i = in(false); i.ToICAO = QStringLiteral("KEWREDDM"); cases.push_back({"codes of two rows run together", i, {false, false, false, false}}); }
+  { auto i = in(false); i.Aircraft = QStringLiteral("800B"); cases.push_back({"aircraft run together", i, {false, false, false, false}}); }
+  { auto i = in(false); i.To = QStringLiteral("N"); cases.push_back({"one letter in several rows", i, {true, true, true, true}}); }
 
   TScheduleList list;
   list.Assign({std::begin(all), std::end(all)});
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const TScheduleRowFilter filter(c.input);
+    std::vector<int> shown;
     for (std::size_t r = 0; r < 4; ++r) {
       EXPECT_EQ(filter.Accept(all[r]), c.shown[r]) << "row " << r;
       EXPECT_EQ(filter.Accept(list, static_cast<int>(r)), c.shown[r]) << "list row " << r;
+      if (c.shown[r]) shown.push_back(static_cast<int>(r));
+    }
+    EXPECT_EQ(filter.ShownRows(list), shown);
+  }
+}
+
+// The whole-list selection on many rows, where matches sit at block and row ends, agrees with
+// the row-by-row test.
+TEST(ScheduleRowFilter, ShownRowsMatchesRowByRow) {
+  std::vector<TScheduleRow> rows;
+  const char *names[] = {"", "A", "AB", "BA", "ABA", "Abab", "b", "xa"};
+  for (int i = 0; i < 400; ++i)
+    rows.push_back(Row(i * 7, names[i % 8], names[(i / 8) % 8], names[(i * 3) % 8], "",
+                       names[(i * 5) % 8], i % 3 != 0));
+  TScheduleList list;
+  list.Assign(rows);
+  for (const char *needle : {"A", "ab", "BA", "ABA", "aa", "b", "7", "21", "0"}) {
+    for (bool onlyAllowed : {false, true}) {
+      TScheduleFilterInput input;
+      input.OnlyAllowed = onlyAllowed;
+      input.FlightID = QString::fromLatin1(needle);
+      input.From = QString::fromLatin1(needle);
+      input.To = QString::fromLatin1(needle).left(1);
+      std::vector<int> expected;
+      const TScheduleRowFilter filter(input);
+      for (int r = 0; r < list.Count(); ++r)
+        if (filter.Accept(rows[static_cast<std::size_t>(r)])) expected.push_back(r);
+      EXPECT_EQ(filter.ShownRows(list), expected) << needle << " " << onlyAllowed;
+      TScheduleFilterInput one;
+      one.OnlyAllowed = onlyAllowed;
+      one.Aircraft = QString::fromLatin1(needle);
+      const TScheduleRowFilter aircraft(one);
+      expected.clear();
+      for (int r = 0; r < list.Count(); ++r)
+        if (aircraft.Accept(rows[static_cast<std::size_t>(r)])) expected.push_back(r);
+      EXPECT_EQ(aircraft.ShownRows(list), expected) << "aircraft " << needle;
     }
   }
+}
+
+// The list built from the store is what the dialog shows: names cut to 100 characters, codes to
+// 20, aircraft to 50, empty cells empty, Allowed by category without regard to case, the times;
+// and the filter sees the cut texts only.
+TEST(ScheduleList, FromTheStore) {
+  const QString longName = QString(99, u'n') + QStringLiteral("xTAIL");
+  TSchedules store(QString{});
+  ASSERT_TRUE(store.ImportCsv(Document(
+      {FlightLine(7, longName, "ABCDEFGHIJKL", QStringLiteral("Zurich Kloten"), "LSZH", "08:00", "09:30",
+                  QString(55, u'a') + QStringLiteral("TAIL"), "c2"),
+       FlightLine(8, "Wien", "LOWW", longName, "", "daylight", "", "", "C1"),
+       FlightLine(9, "Wien", "LOWW", "Praha", "LKPR", "22:00", "01:30", "A320", "C3")})));
+  store.BuildAllowedCategories(60.0); // C1, C2
+  TScheduleList list;
+  list.Assign(store);
+  ASSERT_EQ(list.Count(), 3);
+  const TScheduleRow first = list.Row(0), second = list.Row(1), third = list.Row(2);
+  EXPECT_EQ(first.FlightID, 7);
+  EXPECT_EQ(first.From, longName.left(100));
+  EXPECT_EQ(first.FromICAO, QStringLiteral("ABCDEFGHIJ")); // the store's own width, 10
+  EXPECT_EQ(first.To, QStringLiteral("Zurich Kloten"));
+  EXPECT_EQ(first.Aircraft, QString(50, u'a'));
+  EXPECT_EQ(first.Category, QStringLiteral("c2"));
+  EXPECT_EQ(first.Hub, QStringLiteral("Prague"));
+  EXPECT_TRUE(first.Allowed);
+  EXPECT_EQ(first.DepartureTimeUTC, store.Flights.Float(0, TFlightsCol::DepartureTimeUTC));
+  EXPECT_DOUBLE_EQ(first.EnrouteTime, 1.5);
+  EXPECT_EQ(second.To, longName.left(100));
+  EXPECT_EQ(second.ToICAO, QString());
+  EXPECT_EQ(second.Aircraft, QString());
+  EXPECT_EQ(second.DepartureTime, 10.0); // daylight
+  EXPECT_TRUE(second.Allowed);
+  EXPECT_FALSE(third.Allowed);
+  EXPECT_DOUBLE_EQ(third.EnrouteTime, 3.5);
+
+  std::vector<TScheduleRow> copied;
+  store.CopyFlightsTo(copied);
+  ASSERT_EQ(copied.size(), 3u);
+  EXPECT_EQ(copied[1].From, QStringLiteral("Wien"));
+  EXPECT_EQ(copied[0].Aircraft, first.Aircraft);
+
+  const auto shown = [&](auto set) {
+    TScheduleFilterInput input;
+    input.OnlyAllowed = false;
+    set(input);
+    return TScheduleRowFilter(input).ShownRows(list);
+  };
+  EXPECT_EQ(shown([](auto &i) { i.From = QStringLiteral("xtail"); }), std::vector<int>{});
+  EXPECT_EQ(shown([](auto &i) { i.To = QStringLiteral("nnnx"); }), std::vector<int>{1});
+  EXPECT_EQ(shown([](auto &i) { i.Aircraft = QStringLiteral("aTAIL"); }), std::vector<int>{});
+  EXPECT_EQ(shown([](auto &i) { i.FromICAO = QStringLiteral("ghij"); }), std::vector<int>{0});
+  EXPECT_EQ(shown([](auto &i) { i.To = QStringLiteral("ich k"); }), std::vector<int>{0});
+  EXPECT_EQ(shown([](auto &i) { i.OnlyAllowed = true; i.From = QStringLiteral("wien"); }),
+            std::vector<int>{1});
 }

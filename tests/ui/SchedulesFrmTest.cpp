@@ -1,12 +1,17 @@
-// The flight selection dialog driven offscreen: grid contents and titles, the filters, OK on an
-// allowed and a not-allowed flight, an empty list and Cancel.
+// The flight selection dialog driven offscreen: grid contents and titles, column widths fitted to
+// the font and screen, the filters, OK on an allowed and a not-allowed flight, an empty list and
+// Cancel.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "ModalDriver.h"
@@ -59,13 +64,10 @@ private slots:
     const QStringList titles{"Flight ID", "From", "From ICAO", "Departure time", "To", "To ICAO",
                              "Arrival time", "Aircraft", "Category", "Departure UTC", "Arrival UTC",
                              "Enroute time (ETE)"};
-    const int widths[] = {48, 190, 58, 75, 190, 58, 75, 93, 51, 75, 75};
     auto *model = d.dbgSchedules->model();
     QCOMPARE(model->columnCount(), titles.size());
-    for (int c = 0; c < titles.size(); ++c) {
+    for (int c = 0; c < titles.size(); ++c)
       QCOMPARE(model->headerData(c, Qt::Horizontal).toString(), titles[c]);
-      if (c < 11) QCOMPARE(d.dbgSchedules->columnWidth(c), widths[c]);
-    }
     QVERIFY(!d.dbgSchedules->horizontalHeader()->sectionsClickable());
     // Row 112: codes in the time columns, an empty arrival (30.0), no en-route time.
     const auto cell = [&](int row, int col) { return model->index(row, col).data().toString(); };
@@ -83,6 +85,66 @@ private slots:
     QCOMPARE(d.cbFilterAircraft->count(), 4);
     QCOMPARE(d.cbFilterTo->count(), 4);
     QCOMPARE(d.cbFilterFromICAO->itemText(0), QStringLiteral("EGNT"));
+  }
+
+  // The designed widths are for an 8-point Tahoma: scaled to the font, never narrower than a
+  // title, and on a narrow screen the airport names give way so the last column stays in view.
+  void columnWidthsFitTheFont() {
+    const TScheduleColumnWidths designed{48, 190, 58, 75, 190, 58, 75, 93, 51, 75, 75, 100};
+    const TScheduleColumnWidths small{10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10};
+    const int wide = 5000;
+    QCOMPARE(FitScheduleColumns(1.0, small, 100, wide), designed);
+    QCOMPARE(FitScheduleColumns(1.5, small, 100, wide),
+             (TScheduleColumnWidths{72, 285, 87, 113, 285, 87, 113, 140, 77, 113, 113, 100}));
+    TScheduleColumnWidths titles = small;
+    titles[TScheduleTableModel::colDepartureTime] = 108;
+    titles[TScheduleTableModel::colEnrouteTime] = 132;
+    TScheduleColumnWidths expected = designed;
+    expected[TScheduleTableModel::colDepartureTime] = 108;
+    expected[TScheduleTableModel::colEnrouteTime] = 132;
+    QCOMPARE(FitScheduleColumns(1.0, titles, 100, wide), expected);
+    // 988 + 100 designed; 1000 of room: From and To give up 44 each.
+    expected = designed;
+    expected[TScheduleTableModel::colFrom] = expected[TScheduleTableModel::colTo] = 146;
+    QCOMPARE(FitScheduleColumns(1.0, small, 100, 1000), expected);
+    expected[TScheduleTableModel::colFrom] = 145;
+    QCOMPARE(FitScheduleColumns(1.0, small, 100, 999), expected); // an odd excess: From gives more
+    // No room at all: the names stop at their titles.
+    titles = small;
+    titles[TScheduleTableModel::colFrom] = 40;
+    titles[TScheduleTableModel::colTo] = 30;
+    expected = designed;
+    expected[TScheduleTableModel::colFrom] = 40;
+    expected[TScheduleTableModel::colTo] = 30;
+    QCOMPARE(FitScheduleColumns(1.0, titles, 100, 100), expected);
+  }
+
+  // On the 1280-pixel screen of this test: every title fits its column in the dialog's font and
+  // "Enroute time (ETE)" is on screen without scrolling.
+  void titlesFitAndTheLastColumnIsOnAWideScreen() {
+    QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry().width(), 1280);
+    TRecordingPilot pilot;
+    for (const int pointSize : {8, 9, 11}) {
+      QFont font = QApplication::font();
+      font.setPointSize(pointSize);
+      QApplication::setFont(font);
+      TfrmSchedules d(store, pilot);
+      d.FillFromStore();
+      d.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&d));
+      QHeaderView *header = d.dbgSchedules->horizontalHeader();
+      for (int c = 0; c < TScheduleTableModel::ColumnCount; ++c)
+        QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c),
+                 qPrintable(QStringLiteral("%1 pt, column %2").arg(pointSize).arg(c)));
+      const int ete = TScheduleTableModel::colEnrouteTime;
+      QVERIFY2(header->sectionViewportPosition(ete) + header->sectionSize(ete) <=
+                   d.dbgSchedules->viewport()->width(),
+               qPrintable(QStringLiteral("%1 pt").arg(pointSize)));
+      QCOMPARE(d.dbgSchedules->horizontalScrollBar()->maximum(), 0);
+      QVERIFY(d.frameGeometry().left() >= 0 && d.frameGeometry().right() < 1280);
+      QVERIFY(d.width() >= 998);
+    }
+    QApplication::setFont(QFont());
   }
 
   void enrouteTimeHasOneDecimal() {
@@ -116,6 +178,14 @@ private slots:
     QCOMPARE(ShownIds(d), (QStringList{"1204", "1203"}));
     d.cbFilterToICAO->setEditText(QStringLiteral("lkpr"));
     QCOMPARE(ShownIds(d), (QStringList{"1203"}));
+    QCOMPARE(d.CurrentRow()->FlightID, 1203);
+    // Nothing shown: no current row, and the titles stay.
+    d.edFilterFlightID->setText(QStringLiteral("999"));
+    QCOMPARE(d.VisibleRowCount(), 0);
+    QVERIFY(!d.CurrentRow());
+    QCOMPARE(d.dbgSchedules->model()->headerData(TScheduleTableModel::colFrom, Qt::Horizontal),
+             QVariant(QStringLiteral("From")));
+    d.edFilterFlightID->clear(); // the one flight to LKPR again, and current
     QCOMPARE(d.CurrentRow()->FlightID, 1203);
   }
 
@@ -164,5 +234,19 @@ private slots:
   }
 };
 
-QTEST_MAIN(SchedulesFrmTest)
+// The offscreen platform with a 1280 by 1024 screen, as a pilot's small desktop.
+int main(int argc, char *argv[]) {
+  QTemporaryDir dir;
+  QFile config(dir.filePath(QStringLiteral("screen.json")));
+  if (!config.open(QIODevice::WriteOnly) ||
+      config.write(R"({"screens": [{"name": "desk", "x": 0, "y": 0, "width": 1280, "height": 1024,
+                   "logicalDpi": 96}]})") < 0)
+    return 2;
+  config.close();
+  qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config.fileName()));
+  QApplication app(argc, argv);
+  SchedulesFrmTest test;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&test, argc, argv);
+}
 #include "SchedulesFrmTest.moc"
