@@ -1,6 +1,7 @@
-// Flight journal ("flight_journal_<pilot>.json"), as a damaged or hand-edited file may hold it:
-// any bytes are read or refused with a reason, never crash; a journal that is read writes back
-// to a text that reads as the same journal and writes the same bytes again.
+// Flight journal ("flight_journal_<pilot>.json" and its ".points"), as damaged or hand-edited
+// files may hold them: the input is the record, and after a NUL byte the points text. Any bytes
+// are read or refused with a reason, never crash; a journal that is read writes back to texts
+// that read as the same journal and write the same bytes again.
 
 #include <QByteArray>
 #include <cstddef>
@@ -11,16 +12,20 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   const QByteArray input(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+  const qsizetype nul = input.indexOf('\0');
+  const TJournalText text{input.left(nul < 0 ? input.size() : nul),
+                          nul < 0 ? QByteArray() : input.mid(nul + 1)};
   TFlightJournal journal;
   QString error;
-  const TJournalParse parsed = JournalFromJson(input, journal, error);
+  const TJournalParse parsed = JournalFromText(text, journal, error);
   if (parsed != TJournalParse::Ok) {
     FUZZ_CHECK(!error.isEmpty());
     return 0;
   }
-  const QByteArray written = JournalToJson(journal);
+  const TJournalText written = JournalToText(journal);
   TFlightJournal back;
-  FUZZ_CHECK(JournalFromJson(written, back, error) == TJournalParse::Ok);
-  FUZZ_CHECK(JournalToJson(back) == written);
+  FUZZ_CHECK(JournalFromText(written, back, error) == TJournalParse::Ok);
+  const TJournalText again = JournalToText(back);
+  FUZZ_CHECK(again.Json == written.Json && again.Points == written.Points);
   return 0;
 }

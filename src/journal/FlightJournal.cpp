@@ -7,7 +7,10 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -105,10 +108,23 @@ QJsonObject FlightObject(const TCurrentFlight &f) {
   return w.Object;
 }
 
-// "latitude longitude altitude": one line per point in the indented file.
-QString PointText(const TLoggingPoint &p) {
-  return ExactNumber(p.Latitude) + QLatin1Char(' ') + ExactNumber(p.Longitude) + QLatin1Char(' ') +
-         QString::number(p.Altitude);
+constexpr char kPointFormat[] = "is not \"latitude longitude altitude\"";
+
+// One point of a version 1 journal, or of a line of the points text.
+bool ParsePoint(const char *first, const char *last, TLoggingPoint &p) {
+  const auto number = [&](auto &value) {
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || end == first) return false;
+    first = end;
+    return true;
+  };
+  const auto space = [&] {
+    if (first == last || *first != ' ') return false;
+    ++first;
+    return true;
+  };
+  return number(p.Latitude) && space() && number(p.Longitude) && space() && number(p.Altitude) &&
+         first == last && std::isfinite(p.Latitude) && std::isfinite(p.Longitude);
 }
 
 // Reads the values of one JSON object; the first problem is kept as the error, named by its
@@ -213,24 +229,45 @@ void ReadStage(TReader parent, const char *name, TStagePointData &stage) {
 
 void ReadFlight(TReader r, TCurrentFlight &f) { WalkFlight(f, TObjectReader{r}); }
 
-void ReadRoute(TReader r, TFlightJournal &j) {
+// Version 1 kept the points in the JSON text; later versions name how many of the points text's
+// first lines belong to the record.
+void ReadRoute(TReader r, int version, const QByteArray &pointsText, TFlightJournal &j) {
   j.RouteLogFileName = r.String(QStringLiteral("fileName"));
   j.LastRoutePointTime = r.Stamp(QStringLiteral("lastPointAt"));
   j.LastRouteSaveTime = r.Stamp(QStringLiteral("lastSaveAt"));
-  const QJsonArray points = r.Array(QStringLiteral("points"));
   j.RoutePoints.clear();
-  j.RoutePoints.reserve(static_cast<std::size_t>(points.size()));
-  for (qsizetype i = 0; i < points.size() && r.Ok(); ++i) {
-    const QStringList parts = points[i].toString().split(QLatin1Char(' '));
-    bool ok = parts.size() == 3;
+  const auto fail = [&](qsizetype i) {
+    r.Fail(QStringLiteral("points[%1]").arg(i), QLatin1String(kPointFormat));
+  };
+  if (version == 1) {
+    const QJsonArray points = r.Array(QStringLiteral("points"));
+    j.RoutePoints.reserve(static_cast<std::size_t>(points.size()));
+    for (qsizetype i = 0; i < points.size() && r.Ok(); ++i) {
+      const QByteArray line = points[i].toString().toLatin1();
+      TLoggingPoint p;
+      if (!ParsePoint(line.constData(), line.constData() + line.size(), p)) fail(i);
+      j.RoutePoints.push_back(p);
+    }
+    return;
+  }
+  const std::int32_t count = r.Integer(QStringLiteral("pointCount"), 0);
+  if (!r.Ok()) return;
+  // Never more than the text can hold ("0 0 0" and a newline): the count is outside input.
+  j.RoutePoints.reserve(
+      std::min(static_cast<std::size_t>(count), static_cast<std::size_t>(pointsText.size() / 6)));
+  const char *at = pointsText.constData();
+  const char *const end = at + pointsText.size();
+  for (std::int32_t i = 0; i < count && r.Ok(); ++i) {
+    const char *newline = static_cast<const char *>(std::memchr(at, '\n', end - at));
+    if (newline == nullptr) {
+      r.Fail(QStringLiteral("pointCount"),
+             QStringLiteral("is %1, but the route points file holds %2 points").arg(count).arg(i));
+      return;
+    }
     TLoggingPoint p;
-    if (ok) p.Latitude = parts[0].toDouble(&ok);
-    if (ok) p.Longitude = parts[1].toDouble(&ok);
-    if (ok) p.Altitude = parts[2].toInt(&ok);
-    if (!ok || !std::isfinite(p.Latitude) || !std::isfinite(p.Longitude))
-      r.Fail(QStringLiteral("points[%1]").arg(i),
-             QStringLiteral("is not \"latitude longitude altitude\""));
+    if (!ParsePoint(at, newline, p)) fail(i);
     j.RoutePoints.push_back(p);
+    at = newline + 1;
   }
 }
 
@@ -279,10 +316,30 @@ TFlightData JournalProgress(const TFlightData &data) {
   return p;
 }
 
-QByteArray JournalToJson(const TFlightJournal &j) {
-  QJsonArray points;
-  for (const TLoggingPoint &p : j.RoutePoints)
-    points.append(PointText(p));
+QByteArray RoutePointsText(const std::vector<TLoggingPoint> &points, std::size_t from) {
+  // Two shortest doubles, an int and three separators per line.
+  constexpr std::size_t kLineMax = 2 * 24 + 11 + 3;
+  QByteArray text;
+  text.resize(static_cast<qsizetype>((points.size() - std::min(from, points.size())) * kLineMax));
+  char *at = text.data();
+  char *const end = at + text.size();
+  for (std::size_t i = from; i < points.size(); ++i) {
+    at = std::to_chars(at, end, points[i].Latitude).ptr;
+    *at++ = ' ';
+    at = std::to_chars(at, end, points[i].Longitude).ptr;
+    *at++ = ' ';
+    at = std::to_chars(at, end, points[i].Altitude).ptr;
+    *at++ = '\n';
+  }
+  text.truncate(at - text.data());
+  return text;
+}
+
+TJournalText JournalToText(const TFlightJournal &journal) {
+  return {JournalToJson(journal, journal.RoutePoints.size()), RoutePointsText(journal.RoutePoints)};
+}
+
+QByteArray JournalToJson(const TFlightJournal &j, std::size_t pointCount) {
   QJsonArray request;
   for (const auto &pair : j.Request)
     request.append(QJsonArray{pair.first, pair.second});
@@ -313,7 +370,7 @@ QByteArray JournalToJson(const TFlightJournal &j) {
        QJsonObject{{QStringLiteral("fileName"), j.RouteLogFileName},
                    {QStringLiteral("lastPointAt"), StampValue(j.LastRoutePointTime)},
                    {QStringLiteral("lastSaveAt"), StampValue(j.LastRouteSaveTime)},
-                   {QStringLiteral("points"), points}}},
+                   {QStringLiteral("pointCount"), static_cast<qint64>(pointCount)}}},
       {QStringLiteral("lastEtaAt"), StampValue(j.LastEtaTime)},
       {QStringLiteral("pauseAtTOD"), QJsonObject{{QStringLiteral("ticked"), j.PauseAtTOD},
                                                  {QStringLiteral("fired"), j.PauseAtTODFired}}},
@@ -324,10 +381,10 @@ QByteArray JournalToJson(const TFlightJournal &j) {
   return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-TJournalParse JournalFromJson(const QByteArray &json, TFlightJournal &journal, QString &error) {
+TJournalParse JournalFromText(const TJournalText &text, TFlightJournal &journal, QString &error) {
   error.clear();
   QJsonParseError parse;
-  const QJsonDocument doc = QJsonDocument::fromJson(json, &parse);
+  const QJsonDocument doc = QJsonDocument::fromJson(text.Json, &parse);
   if (parse.error != QJsonParseError::NoError) {
     error = QStringLiteral("not readable JSON (%1 at character %2)")
                 .arg(parse.errorString())
@@ -345,8 +402,8 @@ TJournalParse JournalFromJson(const QByteArray &json, TFlightJournal &journal, Q
     error = QStringLiteral("\"version\" is not a whole number from 1 on");
     return TJournalParse::Damaged;
   }
-  if (version.toDouble() != kJournalVersion) {
-    error = QStringLiteral("journal version %1, this ORBILOG reads version %2")
+  if (version.toDouble() > kJournalVersion) {
+    error = QStringLiteral("journal version %1, this ORBILOG reads versions 1 to %2")
                 .arg(ExactNumber(version.toDouble()))
                 .arg(kJournalVersion);
     return TJournalParse::UnknownVersion;
@@ -369,7 +426,8 @@ TJournalParse JournalFromJson(const QByteArray &json, TFlightJournal &journal, Q
   j.Progress.TakeoffSpeed = r.Integer(QStringLiteral("takeoffSpeed"));
   j.Progress.LandingSpeed = r.Integer(QStringLiteral("landingSpeed"));
   j.Progress.TouchdownVS = r.Number(QStringLiteral("touchdownVS"));
-  ReadRoute(r.Child(QStringLiteral("routeLog")), j);
+  ReadRoute(r.Child(QStringLiteral("routeLog")), static_cast<int>(version.toDouble()), text.Points,
+            j);
   j.LastEtaTime = r.Stamp(QStringLiteral("lastEtaAt"));
   TReader pause = r.Child(QStringLiteral("pauseAtTOD"));
   j.PauseAtTOD = pause.Bool(QStringLiteral("ticked"));

@@ -2,7 +2,7 @@
 // The flight journal record: everything needed to resume a tracked flight or to file its report
 // after ORBILOG stopped (the pilot, the selected flight, the phase with its stage points and
 // speeds, the start time stamps, the route log and its points, "Pause at TOD", and what became
-// of the report), and its versioned JSON text (docs/journal-format.md). A plain value: the
+// of the report), and its versioned texts (docs/journal-format.md). A plain value: the
 // workflow's journal keeper (JournalKeeper.h) owns the one of the running flight; TJournalFile
 // (JournalFile.h) puts it on disk. UI thread only.
 
@@ -11,6 +11,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,8 +19,9 @@
 #include "model/ACARSUtils.h"
 #include "model/FlightData.h"
 
-// The version this program writes and the only one it reads.
-inline constexpr int kJournalVersion = 1;
+// The version this program writes. It also reads version 1, which kept the route points in the
+// JSON text.
+inline constexpr int kJournalVersion = 2;
 
 // What became of the flight's report.
 enum class TReportState {
@@ -64,15 +66,30 @@ public:
 // Keeps only what the journal holds of a flight's live data (see Progress).
 TFlightData JournalProgress(const TFlightData &data);
 
+// A journal on disk is two texts: the JSON record, and the route points, one
+// "latitude longitude altitude" line each, in a file of their own, so that a write adds the new
+// points instead of rewriting the whole route of a long flight every time.
+class TJournalText {
+public:
+  QByteArray Json;
+  QByteArray Points;
+};
+
 // The journal as indented UTF-8 JSON. Times of day are "hh:mm:ss.zzz" (a timetable time code
 // stays a number), computer time stamps ISO 8601 with their UTC offset; every value reads back
-// exactly.
-QByteArray JournalToJson(const TFlightJournal &journal);
+// exactly. pointCount: how many of the route points text's first lines belong to this record.
+QByteArray JournalToJson(const TFlightJournal &journal, std::size_t pointCount);
+// The lines of points[from] to the last point, each number written so that it reads back exactly.
+QByteArray RoutePointsText(const std::vector<TLoggingPoint> &points, std::size_t from = 0);
+// Both texts of a journal with all its route points.
+TJournalText JournalToText(const TFlightJournal &journal);
 
 enum class TJournalParse {
   Ok,
   Damaged,        // not JSON, not a journal, or a value missing or out of range
   UnknownVersion, // a journal of a version this program does not know (a newer ORBILOG)
 };
-// Reads a journal written by JournalToJson; error names what is wrong otherwise.
-TJournalParse JournalFromJson(const QByteArray &json, TFlightJournal &journal, QString &error);
+// Reads a journal written by JournalToText (or by a version 1 ORBILOG, whose JSON text holds the
+// points and whose points text is empty); error names what is wrong otherwise. Lines of the
+// points text beyond the record's count are not read (a write that stopped half-way).
+TJournalParse JournalFromText(const TJournalText &text, TFlightJournal &journal, QString &error);

@@ -18,24 +18,43 @@ QString JournalFileName(const QString &appFolder, const QString &pilotID) {
   return appFolder + name + QStringLiteral(".json");
 }
 
-TJournalFile::TJournalFile(QString fileName) : FFileName(std::move(fileName)) {}
+namespace {
+
+QString PointsFileFor(const QString &fileName) {
+  const QString json = QStringLiteral(".json");
+  return (fileName.endsWith(json) ? fileName.chopped(json.size()) : fileName) +
+         QStringLiteral(".points");
+}
+
+bool SamePoint(const TLoggingPoint &a, const TLoggingPoint &b) {
+  return a.Latitude == b.Latitude && a.Longitude == b.Longitude && a.Altitude == b.Altitude;
+}
+
+bool ReadAll(const QString &fileName, QByteArray &bytes, QString &error) {
+  QFile file(fileName);
+  if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+  if (file.isOpen() && file.error() == QFileDevice::NoError) return true;
+  error = QStringLiteral("cannot be read: ") + file.errorString();
+  return false;
+}
+
+} // namespace
+
+TJournalFile::TJournalFile(QString fileName)
+    : FFileName(std::move(fileName)), FPointsFileName(PointsFileFor(FFileName)) {}
 
 bool TJournalFile::Exists() const { return QFileInfo::exists(FFileName); }
 
 TJournalLoad TJournalFile::Load(TFlightJournal &journal, QString &error) const {
   error.clear();
   if (!Exists()) return TJournalLoad::Missing;
-  QFile file(FFileName);
-  if (!file.open(QIODevice::ReadOnly)) {
-    error = QStringLiteral("cannot be read: ") + file.errorString();
+  TJournalText text;
+  if (!ReadAll(FFileName, text.Json, error)) return TJournalLoad::Damaged;
+  if (QFileInfo::exists(FPointsFileName) && !ReadAll(FPointsFileName, text.Points, error)) {
+    error = QStringLiteral("its route points file ") + error;
     return TJournalLoad::Damaged;
   }
-  const QByteArray json = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    error = QStringLiteral("cannot be read: ") + file.errorString();
-    return TJournalLoad::Damaged;
-  }
-  switch (JournalFromJson(json, journal, error)) {
+  switch (JournalFromText(text, journal, error)) {
   case TJournalParse::Ok:
     return TJournalLoad::Loaded;
   case TJournalParse::UnknownVersion:
@@ -46,32 +65,66 @@ TJournalLoad TJournalFile::Load(TFlightJournal &journal, QString &error) const {
   return TJournalLoad::Damaged;
 }
 
-bool TJournalFile::Write(const TFlightJournal &journal, QString &error) const {
-  return WriteWholeFile(FFileName, JournalToJson(journal), error);
+bool TJournalFile::WritePoints(const std::vector<TLoggingPoint> &points, QString &error) {
+  const bool continues = Written.Known && points.size() >= Written.Count &&
+                         (Written.Count == 0 || SamePoint(points[Written.Count - 1], Written.Last));
+  if (continues && points.size() == Written.Count) return true;
+  const QByteArray text = RoutePointsText(points, continues ? Written.Count : 0);
+  const qint64 kept = continues ? Written.Bytes : 0;
+  if (continues ? !AppendToFile(FPointsFileName, kept, text, error)
+                : !WriteWholeFile(FPointsFileName, text, error)) {
+    // A failed append leaves the known points in place (the next one cuts what it left); after
+    // a failed rewrite the file may still hold another flight's points.
+    if (!continues) Written = TWrittenPoints();
+    return false;
+  }
+  Written.Known = true;
+  Written.Count = points.size();
+  Written.Bytes = kept + text.size();
+  Written.Last = points.empty() ? TLoggingPoint() : points.back();
+  return true;
 }
 
-bool TJournalFile::Remove(QString &error) const {
-  error.clear();
-  QFile file(FFileName);
-  if (!file.exists() || file.remove()) return true;
-  error = file.errorString();
+bool TJournalFile::Write(const TFlightJournal &journal, QString &error) {
+  QString pointsError;
+  const bool pointsWritten = WritePoints(journal.RoutePoints, pointsError);
+  const std::size_t onDisk = Written.Known ? Written.Count : 0;
+  if (!WriteWholeFile(FFileName, JournalToJson(journal, onDisk), error)) return false;
+  if (pointsWritten) return true;
+  error = QStringLiteral("its route points file: ") + pointsError;
   return false;
 }
 
+bool TJournalFile::Remove(QString &error) {
+  error.clear();
+  Written = TWrittenPoints();
+  for (const QString &name : {FPointsFileName, FFileName}) {
+    QFile file(name);
+    if (file.exists() && !file.remove()) {
+      error = file.errorString();
+      return false;
+    }
+  }
+  return true;
+}
+
 bool TJournalFile::SetAside(const QString &reason, const QDateTime &now, QString &setAsideName,
-                            QString &error) const {
+                            QString &error) {
+  Written = TWrittenPoints();
   const QFileInfo info(FFileName);
   const QString base = info.dir().filePath(info.completeBaseName() + QLatin1Char('_') +
                                            now.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) +
                                            QLatin1Char('_') + reason);
   QString target = base + QStringLiteral(".json");
-  for (int n = 2; QFileInfo::exists(target); ++n)
+  for (int n = 2; QFileInfo::exists(target) || QFileInfo::exists(PointsFileFor(target)); ++n)
     target = base + QStringLiteral("_%1.json").arg(n);
   QFile file(FFileName);
   if (!file.rename(target)) {
     error = file.errorString();
     return false;
   }
+  // The record is what the pilot is told about; its points follow it when they can.
+  if (QFileInfo::exists(FPointsFileName)) QFile::rename(FPointsFileName, PointsFileFor(target));
   setAsideName = target;
   error.clear();
   return true;

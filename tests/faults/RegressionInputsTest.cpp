@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 
+#include "SiteForm.h"
 #include "journal/FlightJournal.h"
 #include "platform/Platform.h"
 #include "schedules/Schedules.h"
@@ -19,7 +20,6 @@
 #include "simlink/FSOffsets.h"
 #include "simlink/RecordedFlight.h"
 #include "web/Login.h"
-#include "SiteForm.h"
 
 namespace {
 
@@ -39,14 +39,16 @@ const std::map<QString, TFeed> &Feeds() {
       {QStringLiteral("timetable"),
        [](const QByteArray &input, const QString &) -> std::string {
          TSchedules store(QStringLiteral("unused.dat"));
-         if (!store.ImportCsv(input) && store.LastError().isEmpty()) return "refused without a reason";
+         if (!store.ImportCsv(input) && store.LastError().isEmpty())
+           return "refused without a reason";
          return {};
        }},
       {QStringLiteral("store"),
        [](const QByteArray &input, const QString &folder) -> std::string {
          TSchedules store(WriteScratch(folder, QStringLiteral("flight_schedules.dat"), input));
          (void)store.ReadFileDigest();
-         if (!store.LoadFromFile() && store.LastError().isEmpty()) return "refused without a reason";
+         if (!store.LoadFromFile() && store.LastError().isEmpty())
+           return "refused without a reason";
          return {};
        }},
       {QStringLiteral("login"),
@@ -63,7 +65,8 @@ const std::map<QString, TFeed> &Feeds() {
          TAppOptions options;
          options.FileName = WriteScratch(folder, QStringLiteral("orbilog.ini"), input);
          options.Load();
-         if (options.AddPointInterval < 1 || options.AddPointInterval > 60) return "interval out of range";
+         if (options.AddPointInterval < 1 || options.AddPointInterval > 60)
+           return "interval out of range";
          return {};
        }},
       {QStringLiteral("site_form"),
@@ -72,19 +75,25 @@ const std::map<QString, TFeed> &Feeds() {
          std::string error;
          if (!DecodeFormBody(input.toStdString(), pairs, error) && error.empty())
            return "refused without a reason";
-         if (BoundedPairsJson(pairs).size() > kLoggedEntryBytes) return "log entry beyond its bound";
+         if (BoundedPairsJson(pairs).size() > kLoggedEntryBytes)
+           return "log entry beyond its bound";
          return {};
        }},
       {QStringLiteral("journal"),
        [](const QByteArray &input, const QString &) -> std::string {
+         // The record, and after a NUL byte the points text (as the fuzz target reads it).
+         const qsizetype nul = input.indexOf('\0');
+         const TJournalText text{input.left(nul < 0 ? input.size() : nul),
+                                 nul < 0 ? QByteArray() : input.mid(nul + 1)};
          TFlightJournal journal;
          QString error;
-         if (JournalFromJson(input, journal, error) != TJournalParse::Ok)
+         if (JournalFromText(text, journal, error) != TJournalParse::Ok)
            return error.isEmpty() ? "refused without a reason" : std::string();
-         const QByteArray written = JournalToJson(journal);
+         const TJournalText written = JournalToText(journal);
          TFlightJournal back;
-         if (JournalFromJson(written, back, error) != TJournalParse::Ok ||
-             JournalToJson(back) != written)
+         if (JournalFromText(written, back, error) != TJournalParse::Ok ||
+             JournalToText(back).Json != written.Json ||
+             JournalToText(back).Points != written.Points)
            return "does not read back as written";
          return {};
        }},
@@ -92,7 +101,8 @@ const std::map<QString, TFeed> &Feeds() {
        [](const QByteArray &input, const QString &) -> std::string {
          TRecordedFlight flight;
          TFlightParseError error;
-         if (!TRecordedFlight::Parse(std::string_view(input.constData(), input.size()), flight, error))
+         if (!TRecordedFlight::Parse(std::string_view(input.constData(), input.size()), flight,
+                                     error))
            return error.Message.empty() ? "refused without a reason" : std::string();
          // Played as the polling thread reads it, in 64 cycles spread over the whole flight (a
          // cycle plays a tenth of the speed in flight seconds).
@@ -116,7 +126,8 @@ TEST(FuzzInputs, EverySavedInputIsParsedOrRefusedWithAReason) {
   QTemporaryDir scratch;
   ASSERT_TRUE(scratch.isValid());
   std::map<QString, int> fed; // per target: a target with no input at all is tested by nothing
-  for (const char *root : {ORBILOG_SOURCE_DIR "/fuzz/regressions", ORBILOG_SOURCE_DIR "/fuzz/seeds"}) {
+  for (const char *root :
+       {ORBILOG_SOURCE_DIR "/fuzz/regressions", ORBILOG_SOURCE_DIR "/fuzz/seeds"}) {
     for (const auto &[target, feed] : Feeds()) {
       QDirIterator files(QString::fromUtf8(root) + QLatin1Char('/') + target, QDir::Files);
       while (files.hasNext()) {
@@ -135,8 +146,10 @@ TEST(FuzzInputs, EverySavedInputIsParsedOrRefusedWithAReason) {
 
 // A saved input for a target nobody feeds would be tested by nothing.
 TEST(FuzzInputs, EveryFolderHasAFeed) {
-  for (const char *root : {ORBILOG_SOURCE_DIR "/fuzz/regressions", ORBILOG_SOURCE_DIR "/fuzz/seeds"}) {
-    for (const QString &target : QDir(QString::fromUtf8(root)).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+  for (const char *root :
+       {ORBILOG_SOURCE_DIR "/fuzz/regressions", ORBILOG_SOURCE_DIR "/fuzz/seeds"}) {
+    for (const QString &target :
+         QDir(QString::fromUtf8(root)).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
       EXPECT_TRUE(Feeds().count(target)) << root << "/" << target.toStdString();
   }
 }

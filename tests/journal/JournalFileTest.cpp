@@ -59,7 +59,8 @@ TEST_F(JournalFileTest, WriteLoadRemove) {
   ASSERT_TRUE(file.Write(FullJournal(), error)) << error.toStdString();
   ASSERT_EQ(file.Load(back, error), TJournalLoad::Loaded) << error.toStdString();
   ExpectSameJournal(back, FullJournal());
-  EXPECT_EQ(Files(), QStringList{QStringLiteral("j.json")}) << "no temporary file is left";
+  EXPECT_EQ(Files(), (QStringList{QStringLiteral("j.json"), QStringLiteral("j.points")}))
+      << "no temporary file is left";
 
   TFlightJournal second = FullJournal();
   second.Progress.Phase = fpLanding;
@@ -69,19 +70,67 @@ TEST_F(JournalFileTest, WriteLoadRemove) {
 
   EXPECT_TRUE(file.Remove(error));
   EXPECT_FALSE(file.Exists());
+  EXPECT_TRUE(Files().isEmpty()) << "the points go with the record";
   EXPECT_TRUE(file.Remove(error)) << "removing a missing journal is no failure";
+}
+
+TEST_F(JournalFileTest, RoutePointsAreAppendedAndOnlyCountedPointsRead) {
+  TJournalFile file(Dir.filePath(QStringLiteral("j.json")));
+  TFlightJournal j = FullJournal();
+  QString error;
+  ASSERT_TRUE(file.Write(j, error)) << error.toStdString();
+  const QByteArray first = Read(QStringLiteral("j.points"));
+  ASSERT_EQ(first, RoutePointsText(j.RoutePoints));
+
+  // A later write adds only the new points: what is on disk is not written again.
+  QByteArray marked = first;
+  marked[0] = '7';
+  Put(QStringLiteral("j.points"), marked);
+  j.RoutePoints.push_back({48.1, 16.5, 600});
+  ASSERT_TRUE(file.Write(j, error));
+  EXPECT_EQ(Read(QStringLiteral("j.points")), marked + "48.1 16.5 600\n");
+  Put(QStringLiteral("j.points"), first + "48.1 16.5 600\n");
+
+  // What a write that stopped half-way left behind is not read, and the next write cuts it.
+  Put(QStringLiteral("j.points"), first + "48.1 16.5 600\n48.0 16");
+  TFlightJournal back;
+  ASSERT_EQ(file.Load(back, error), TJournalLoad::Loaded) << error.toStdString();
+  ExpectSameJournal(back, j);
+  j.RoutePoints.push_back({48.0, 16.4, 300});
+  ASSERT_TRUE(file.Write(j, error));
+  EXPECT_EQ(Read(QStringLiteral("j.points")), RoutePointsText(j.RoutePoints));
+
+  // Another flight's shorter route replaces the file.
+  j.RoutePoints = {{1.5, 2.5, 3}};
+  ASSERT_TRUE(file.Write(j, error));
+  EXPECT_EQ(Read(QStringLiteral("j.points")), QByteArray("1.5 2.5 3\n"));
+  ASSERT_EQ(file.Load(back, error), TJournalLoad::Loaded);
+  ExpectSameJournal(back, j);
+}
+
+TEST_F(JournalFileTest, PointsThatCannotBeWrittenCostOnlyThePoints) {
+  ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("j.points")));
+  TJournalFile file(Dir.filePath(QStringLiteral("j.json")));
+  QString error;
+  EXPECT_FALSE(file.Write(FullJournal(), error));
+  EXPECT_TRUE(error.startsWith(QStringLiteral("its route points file: "))) << error.toStdString();
+  ASSERT_TRUE(QDir(Dir.path()).rmdir(QStringLiteral("j.points")));
+  TFlightJournal back;
+  ASSERT_EQ(file.Load(back, error), TJournalLoad::Loaded) << "the flight itself is kept";
+  EXPECT_EQ(back.Progress.Phase, fpEnroute);
+  EXPECT_TRUE(back.RoutePoints.empty()) << "the record counts only points on disk";
 }
 
 TEST_F(JournalFileTest, UnreadableFilesAreDamagedOrUnknown) {
   TJournalFile file(Dir.filePath(QStringLiteral("j.json")));
   TFlightJournal back;
   QString error;
-  Put(QStringLiteral("j.json"), JournalToJson(FullJournal()).left(100));
+  Put(QStringLiteral("j.json"), JournalToText(FullJournal()).Json.left(100));
   EXPECT_EQ(file.Load(back, error), TJournalLoad::Damaged);
   EXPECT_TRUE(error.contains(QStringLiteral("not readable JSON"))) << error.toStdString();
 
-  QByteArray newer = JournalToJson(FullJournal());
-  newer.replace("\"version\": 1", "\"version\": 3");
+  QByteArray newer = JournalToText(FullJournal()).Json;
+  newer.replace("\"version\": 2", "\"version\": 3");
   Put(QStringLiteral("j.json"), newer);
   EXPECT_EQ(file.Load(back, error), TJournalLoad::UnknownVersion);
 
@@ -116,8 +165,12 @@ TEST_F(JournalFileTest, SetAsideKeepsEveryJournal) {
   EXPECT_EQ(second, Dir.filePath(QStringLiteral(
                         "flight_journal_KVR0001_2012-06-09_11-30-05_declined_2.json")));
   EXPECT_EQ(Read(QFileInfo(second).fileName()), QByteArray("damaged"));
+  EXPECT_EQ(Read(QStringLiteral("flight_journal_KVR0001_2012-06-09_11-30-05_declined.points")),
+            RoutePointsText(FullJournal().RoutePoints))
+      << "the points go with the record";
   TFlightJournal back;
   ASSERT_EQ(TJournalFile(first).Load(back, error), TJournalLoad::Loaded) << "kept readable";
+  ExpectSameJournal(back, FullJournal());
   EXPECT_FALSE(file.SetAside(QStringLiteral("declined"), kNow, second, error)) << "nothing to move";
 }
 

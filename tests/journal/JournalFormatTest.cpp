@@ -1,4 +1,5 @@
-// The journal's JSON text: exact round trips, clear errors for damaged files, versions.
+// The journal's texts (the JSON record and its route points): exact round trips, clear errors for
+// damaged files, versions.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -13,7 +14,7 @@ namespace {
 TFlightJournal RoundTrip(const TFlightJournal &journal) {
   TFlightJournal back;
   QString error;
-  EXPECT_EQ(JournalFromJson(JournalToJson(journal), back, error), TJournalParse::Ok)
+  EXPECT_EQ(JournalFromText(JournalToText(journal), back, error), TJournalParse::Ok)
       << error.toStdString();
   return back;
 }
@@ -73,17 +74,41 @@ TEST(JournalFormat, RoundTripsEveryValueExactly) {
 }
 
 TEST(JournalFormat, IsReadableText) {
-  const QString json = QString::fromUtf8(JournalToJson(FullJournal()));
+  const TJournalText text = JournalToText(FullJournal());
+  const QString json = QString::fromUtf8(text.Json);
   // A pilot or a member of staff can read the flight off the file.
   for (const char *expected :
-       {"\"format\": \"ORBILOG flight journal\"", "\"version\": 1", "\"pilotId\": \"KVR0001\"",
+       {"\"format\": \"ORBILOG flight journal\"", "\"version\": 2", "\"pilotId\": \"KVR0001\"",
         "\"phaseName\": \"Enroute\"", "\"localTime\": \"10:12:31.250\"",
         "\"departureTime\": \"10:00:00.000\"", "\"arrivalTime\": 20",
-        "\"startedAt\": \"2012-06-09T10:00:00.005+02:00\"", "\"50.1 14.26 1000\"",
+        "\"startedAt\": \"2012-06-09T10:00:00.005+02:00\"", "\"pointCount\": 3",
         "\"state\": \"unfiled\"", "\"withdrawn\"", "\"logged\"", "Praha Ruzyně"})
     EXPECT_TRUE(json.contains(QString::fromUtf8(expected))) << expected << "\n"
                                                             << json.toStdString();
   EXPECT_GT(json.count(QLatin1Char('\n')), 20) << "indented, one value per line";
+  EXPECT_EQ(text.Points, QByteArray("50.1 14.26 1000\n"
+                                    "50.123456789012344 14.987654321098764 -13\n"
+                                    "-1e-06 179.99999999999997 41000\n"))
+      << "one line per point, every number read back exactly";
+}
+
+// A version 1 journal, which kept the points in the record, is read with its points.
+TEST(JournalFormat, ReadsVersionOneWithThePointsInTheRecord) {
+  QJsonObject root = QJsonDocument::fromJson(JournalToText(FullJournal()).Json).object();
+  root[QStringLiteral("version")] = 1;
+  QJsonObject route = root[QStringLiteral("routeLog")].toObject();
+  route.remove(QStringLiteral("pointCount"));
+  route[QStringLiteral("points")] =
+      QJsonArray{QStringLiteral("50.1 14.26 1000"),
+                 QStringLiteral("50.123456789012345 14.987654321098765 -13"),
+                 QStringLiteral("-1e-06 179.99999999999997 41000")};
+  root[QStringLiteral("routeLog")] = route;
+  TFlightJournal back;
+  QString error;
+  ASSERT_EQ(JournalFromText({QJsonDocument(root).toJson(), QByteArray()}, back, error),
+            TJournalParse::Ok)
+      << error.toStdString();
+  ExpectSameJournal(back, FullJournal());
 }
 
 // The full journal's JSON with one value replaced (or removed, for an undefined value) at a
@@ -101,17 +126,19 @@ QByteArray WithValue(const QString &path, const QJsonValue &value) {
     }
     return o;
   };
-  const QJsonObject root = QJsonDocument::fromJson(JournalToJson(FullJournal())).object();
+  const QJsonObject root = QJsonDocument::fromJson(JournalToText(FullJournal()).Json).object();
   return QJsonDocument(set(root, 0)).toJson();
 }
 
 TEST(JournalFormat, DamagedJournalsAreErrorsNamingTheProblem) {
-  const QByteArray good = JournalToJson(FullJournal());
+  const TJournalText full = JournalToText(FullJournal());
+  const QByteArray good = full.Json;
   const QJsonValue removed(QJsonValue::Undefined); // the key is removed
   struct Case {
     const char *name;
     QByteArray json;
     const char *error;
+    QByteArray points = QByteArray("50.1 14.26 1000\n1 2 3\n-1 -2 -3\n");
   };
   const Case cases[] = {
       {"empty file", QByteArray(), "not readable JSON"},
@@ -142,13 +169,19 @@ TEST(JournalFormat, DamagedJournalsAreErrorsNamingTheProblem) {
        "\"stages.in\" is missing"},
       {"start not a date", WithValue(QStringLiteral("startedAt"), QStringLiteral("yesterday")),
        "\"startedAt\" is not a date and time"},
-      {"route point with two numbers",
-       WithValue(QStringLiteral("routeLog.points"), QJsonArray{QStringLiteral("50.1 14.2")}),
-       "\"routeLog.points[0]\" is not"},
-      {"route point not a number",
-       WithValue(QStringLiteral("routeLog.points"),
-                 QJsonArray{QStringLiteral("1 2 3"), QStringLiteral("nan 2 3")}),
-       "\"routeLog.points[1]\" is not"},
+      {"route point with two numbers", good, "\"routeLog.points[0]\" is not", "50.1 14.2\n"},
+      {"route point not a number", good, "\"routeLog.points[1]\" is not",
+       "1 2 3\nnan 2 3\n3 4 5\n"},
+      {"route point with a fractional altitude", good, "\"routeLog.points[2]\" is not",
+       "1 2 3\n1 2 3\n1 2 3.5\n"},
+      {"fewer route points than counted", good,
+       "\"routeLog.pointCount\" is 3, but the route points file holds 2 points",
+       "1 2 3\n1 2 3\n1 2 3"},
+      {"no route points file", good, "holds 0 points", QByteArray()},
+      {"point count negative", WithValue(QStringLiteral("routeLog.pointCount"), -1),
+       "\"routeLog.pointCount\" is not a whole number"},
+      {"version 1 without the points in the record", WithValue(QStringLiteral("version"), 1),
+       "\"routeLog.points\" is missing"},
       {"save time not a date", WithValue(QStringLiteral("routeLog.lastSaveAt"), 17),
        "\"routeLog.lastSaveAt\" is not a date and time"},
       {"pause flag as number", WithValue(QStringLiteral("pauseAtTOD.fired"), 1),
@@ -173,7 +206,7 @@ TEST(JournalFormat, DamagedJournalsAreErrorsNamingTheProblem) {
     TFlightJournal journal = FullJournal();
     journal.PilotID = QStringLiteral("untouched");
     QString error;
-    EXPECT_EQ(JournalFromJson(c.json, journal, error), TJournalParse::Damaged);
+    EXPECT_EQ(JournalFromText({c.json, c.points}, journal, error), TJournalParse::Damaged);
     EXPECT_TRUE(error.contains(QString::fromUtf8(c.error))) << error.toStdString();
     EXPECT_EQ(journal.PilotID, QStringLiteral("untouched")) << "a failed read changes nothing";
   }
@@ -186,24 +219,26 @@ TEST(JournalFormat, OtherVersionsAreNamed) {
     const char *error;
   };
   const Case cases[] = {
-      {1, TJournalParse::Ok, ""},
-      {2, TJournalParse::UnknownVersion, "journal version 2, this ORBILOG reads version 1"},
+      {2, TJournalParse::Ok, ""},
+      {3, TJournalParse::UnknownVersion, "journal version 3, this ORBILOG reads versions 1 to 2"},
       {17, TJournalParse::UnknownVersion, "journal version 17"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.version.toDouble());
     TFlightJournal journal;
     QString error;
-    EXPECT_EQ(JournalFromJson(WithValue(QStringLiteral("version"), c.version), journal, error),
+    EXPECT_EQ(JournalFromText({WithValue(QStringLiteral("version"), c.version),
+                               JournalToText(FullJournal()).Points},
+                              journal, error),
               c.result);
     EXPECT_TRUE(error.contains(QString::fromUtf8(c.error))) << error.toStdString();
   }
   // A newer journal is not read further: its other values may mean something else.
   TFlightJournal journal;
   QString error;
-  EXPECT_EQ(
-      JournalFromJson("{\"format\": \"ORBILOG flight journal\", \"version\": 2}", journal, error),
-      TJournalParse::UnknownVersion);
+  EXPECT_EQ(JournalFromText({"{\"format\": \"ORBILOG flight journal\", \"version\": 3}", {}},
+                            journal, error),
+            TJournalParse::UnknownVersion);
 }
 
 TEST(JournalFormat, ProgressKeepsOnlyWhatTheJournalHolds) {

@@ -152,8 +152,8 @@ protected:
     EXPECT_LT(Apart(at(points.last(), 1), at(points.last(), 0), 48.1180, 16.5622), 0.01)
         << "ends at the LOWW gate: " << points.last().toStdString();
 
-    EXPECT_TRUE(QDir(Folder).entryList({QStringLiteral("flight_journal_KVR0001.json")}).isEmpty())
-        << "the journal is gone once the flight is closed";
+    EXPECT_TRUE(QDir(Folder).entryList({QStringLiteral("flight_journal_KVR0001.*")}).isEmpty())
+        << "the journal and its points are gone once the flight is closed";
   }
 
   // Killed at the line starting with killAt, started again with the simulator at flightSeconds:

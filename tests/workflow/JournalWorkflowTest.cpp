@@ -186,8 +186,9 @@ TEST(Journal, DeclinedResumeWithdrawsAndKeepsTheJournalAside) {
   EXPECT_EQ(h.Workflow->CurrentFlight.FlightID, 0);
   EXPECT_FALSE(QFile::exists(JournalPath(h)));
   const QStringList aside = FilesStarting(h, QStringLiteral("flight_journal_KVR0001_"));
-  ASSERT_EQ(aside.size(), 1);
+  ASSERT_EQ(aside.size(), 2) << "the record and its route points";
   EXPECT_TRUE(aside[0].endsWith(QStringLiteral("_declined.json"))) << aside[0].toStdString();
+  EXPECT_TRUE(aside[1].endsWith(QStringLiteral("_declined.points"))) << aside[1].toStdString();
   TFlightJournal kept;
   QString error;
   EXPECT_EQ(TJournalFile(h.ProgramFolder + aside[0]).Load(kept, error), TJournalLoad::Loaded);
@@ -204,17 +205,18 @@ TEST(Journal, JournalsThatCannotBeResumed) {
   TFlightJournal other;
   other.PilotID = QStringLiteral("KVR0002");
   other.StartedAt = QDateTime(QDate(2012, 3, 5), QTime(9, 0));
-  QByteArray newer = JournalToJson(other);
-  newer.replace("\"version\": 1", "\"version\": 2");
+  const QByteArray record = JournalToText(other).Json; // no route points: no points file needed
+  QByteArray newer = record;
+  newer.replace("\"version\": 2", "\"version\": 3");
   const Case cases[] = {
-      {"another pilot's journal", "flight_journal_KVR0002.json", JournalToJson(other), ""},
+      {"another pilot's journal", "flight_journal_KVR0002.json", record, ""},
       {"damaged", "flight_journal_KVR0001.json", "{\"format\": \"ORBILOG flight jou",
        "cannot be read: not readable JSON"},
-      {"another pilot under this pilot's name", "flight_journal_KVR0001.json", JournalToJson(other),
+      {"another pilot under this pilot's name", "flight_journal_KVR0001.json", record,
        "cannot be read: it belongs to pilot KVR0002"},
       {"a newer version", "flight_journal_KVR0001.json", newer,
-       "was written by another version of ORBILOG (journal version 2, this ORBILOG reads "
-       "version 1)"},
+       "was written by another version of ORBILOG (journal version 3, this ORBILOG reads "
+       "versions 1 to 2)"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -301,7 +303,8 @@ TEST(Journal, UnfiledReportIsKeptAndOfferedAtTheNextStart) {
   d.Dialogs.Answers = {false};
   ASSERT_TRUE(Restart(d));
   EXPECT_EQ(d.Site.Actions(), std::vector<QString>{QStringLiteral("delete")}) << "no report";
-  EXPECT_EQ(FilesStarting(d, QStringLiteral("flight_journal_KVR0001_")).size(), 1);
+  EXPECT_EQ(FilesStarting(d, QStringLiteral("flight_journal_KVR0001_")).size(), 2)
+      << "the record and its route points";
   EXPECT_EQ(d.Workflow->CurrentFlight.FlightID, 0);
 }
 
