@@ -117,9 +117,12 @@ public:
     TMainWorkflow::tmrRefreshTimer();
     const double w = WallMs() - wall, c = ThreadCpuMs() - cpu;
     if (!Measuring) return;
-    if (JournalTime() != journal) JournalTicks.Add(w, c);
-    else if (LastRouteSaveTime != saved) SaveTicks.Add(w, c);
-    else Ticks.Add(w, c);
+    if (JournalTime() != journal)
+      JournalTicks.Add(w, c);
+    else if (LastRouteSaveTime != saved)
+      SaveTicks.Add(w, c);
+    else
+      Ticks.Add(w, c);
   }
   void tmrDataSendTimer() override {
     const QDateTime journal = JournalTime();

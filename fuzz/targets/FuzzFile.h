@@ -8,8 +8,8 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 #include "FuzzCheck.h"
 
@@ -17,8 +17,8 @@ class TFuzzFile {
 public:
   explicit TFuzzFile(const QString &name)
       : Dir(QDir(QStringLiteral("/dev/shm")).exists()
-                  ? QStringLiteral("/dev/shm/orbilog-fuzz-XXXXXX")
-                  : QDir::tempPath() + QStringLiteral("/orbilog-fuzz-XXXXXX")),
+                ? QStringLiteral("/dev/shm/orbilog-fuzz-XXXXXX")
+                : QDir::tempPath() + QStringLiteral("/orbilog-fuzz-XXXXXX")),
         FPath(Dir.filePath(name)) {
     if (!Dir.isValid()) {
       std::fprintf(stderr, "cannot create a scratch folder for the fuzz input\n");

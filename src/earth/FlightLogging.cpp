@@ -40,7 +40,9 @@ QByteArray TFlightLogger::BuildDocument() const {
          "    <altitudeMode>absolute</altitudeMode>\r"
          "    <coordinates>\r";
   char number[kDecimalTextMax];
-  const auto append = [&](double value) { doc.append(number, qsizetype(FormatDecimalTo(number, value))); };
+  const auto append = [&](double value) {
+    doc.append(number, qsizetype(FormatDecimalTo(number, value)));
+  };
   for (const TLoggingPoint &p : FPoints) {
     doc += ' ';
     append(p.Longitude);
@@ -73,8 +75,8 @@ bool TRouteLogWriter::Save(const QString &fileName) {
   if (!FFailureTold) {
     FFailureTold = true;
     Pilot.ShowMessage(QStringLiteral("Could not write the Google Earth route log \"%1\": %2\r"
-                                      "The route is kept and written again at the next save.")
-                           .arg(fileName, error));
+                                     "The route is kept and written again at the next save.")
+                          .arg(fileName, error));
   }
   return false;
 }

@@ -198,11 +198,11 @@ QStringView TScheduleList::FlightIDBlock() const {
 
 TScheduleRowFilter::TScheduleRowFilter(const TScheduleFilterInput &input)
     : OnlyAllowed(input.OnlyAllowed), Needles{TrimControls(input.FlightID).toString(),
-                                                  AsciiUpper(TrimControls(input.From)),
-                                                  AsciiUpper(TrimControls(input.FromICAO)),
-                                                  AsciiUpper(TrimControls(input.To)),
-                                                  AsciiUpper(TrimControls(input.ToICAO)),
-                                                  AsciiUpper(TrimControls(input.Aircraft))} {}
+                                              AsciiUpper(TrimControls(input.From)),
+                                              AsciiUpper(TrimControls(input.FromICAO)),
+                                              AsciiUpper(TrimControls(input.To)),
+                                              AsciiUpper(TrimControls(input.ToICAO)),
+                                              AsciiUpper(TrimControls(input.Aircraft))} {}
 
 bool TScheduleRowFilter::Accept(const TScheduleRow &row) const {
   if (OnlyAllowed && !row.Allowed) return false;

@@ -18,7 +18,9 @@
 #include "schedules/TimetableDocument.h"
 
 namespace {
-TColumn Text(const char *name, int width) { return {QString::fromLatin1(name), TFieldType::Text, width}; }
+TColumn Text(const char *name, int width) {
+  return {QString::fromLatin1(name), TFieldType::Text, width};
+}
 TColumn Int(const char *name) { return {QString::fromLatin1(name), TFieldType::Integer, 0}; }
 TColumn Flt(const char *name) { return {QString::fromLatin1(name), TFieldType::Float, 0}; }
 TColumn Time(const char *name) { return {QString::fromLatin1(name), TFieldType::DateTime, 0}; }
@@ -39,7 +41,9 @@ const std::array<TStoreTable, 5> &StoreTables() {
         Text("To", 120), Time("DepartureTime"), Time("ArrivalTime"), Time("DepartureTimeUTC"),
         Time("ArrivalTimeUTC"), Flt("EnrouteTime"), Text("Aircraft", 60), Text("Category", 10),
         Text("Hub", 120)}},
-      {"Airports", &TSchedules::Airports, {Text("ICAO", 10), Text("Name", 120), Flt("Lat"), Flt("Long")}},
+      {"Airports",
+       &TSchedules::Airports,
+       {Text("ICAO", 10), Text("Name", 120), Flt("Lat"), Flt("Long")}},
       {"AircraftTypes", &TSchedules::AircraftTypes, {Text("Name", 60), Text("Category", 10)}},
       {"Categories", &TSchedules::Categories, {Text("Name", 10), Int("MinHours"), Int("MaxRate")}},
       {"Hubs", &TSchedules::Hubs, {Text("Name", 120), Text("hubcode", 3), Text("pirepcode", 20)}},
@@ -67,7 +71,9 @@ std::optional<QByteArray> ReadHeaderBytes(const QString &fileName, qsizetype n) 
   return bytes;
 }
 
-QString HexUpper(QByteArrayView bytes) { return QString::fromLatin1(bytes.toByteArray().toHex().toUpper()); }
+QString HexUpper(QByteArrayView bytes) {
+  return QString::fromLatin1(bytes.toByteArray().toHex().toUpper());
+}
 
 int HexDigit(QChar c) {
   if (c >= u'0' && c <= u'9') return c.unicode() - u'0';
@@ -109,7 +115,8 @@ std::optional<std::int32_t> ParseScheduleInteger(QStringView text) {
   }
   if (!AllDigits(digits) || digits.size() > 10) return std::nullopt;
   std::int64_t value = 0;
-  for (QChar c : digits) value = value * 10 + (c.unicode() - u'0');
+  for (QChar c : digits)
+    value = value * 10 + (c.unicode() - u'0');
   if (negative) value = -value;
   if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
   return static_cast<std::int32_t>(value);
@@ -143,7 +150,8 @@ std::optional<double> ParseScheduleTime(QStringView text) {
     if (i < text.size() && text[i] != u':') continue;
     const QStringView part = text.sliced(start, i - start);
     if (count == 3 || part.size() > 2 || !AllDigits(part)) return std::nullopt;
-    for (QChar c : part) parts[count] = parts[count] * 10 + (c.unicode() - u'0');
+    for (QChar c : part)
+      parts[count] = parts[count] * 10 + (c.unicode() - u'0');
     ++count;
     start = i + 1;
   }
@@ -222,7 +230,10 @@ bool TSchedules::LoadFromFile() {
     pos += 8;
     if (count > static_cast<std::uint64_t>(data.size() - pos))
       return fail(QStringLiteral("the %1 block (byte %2) claims %3 bytes, %4 are left")
-                      .arg(name).arg(pos).arg(count).arg(data.size() - pos));
+                      .arg(name)
+                      .arg(pos)
+                      .arg(count)
+                      .arg(data.size() - pos));
     const QByteArrayView block = QByteArrayView(data).sliced(pos, static_cast<qsizetype>(count));
     TTable table;
     QString error;
@@ -257,9 +268,9 @@ bool TSchedules::SaveToFile() {
   QString error;
   bool created = false;
   if (!WriteWholeFile(FFileName, out, error, &created)) {
-    FLastError = QStringLiteral("%1: cannot %2: %3")
-                      .arg(FFileName, created ? QStringLiteral("write") : QStringLiteral("create"),
-                           error);
+    FLastError =
+        QStringLiteral("%1: cannot %2: %3")
+            .arg(FFileName, created ? QStringLiteral("write") : QStringLiteral("create"), error);
     return false;
   }
   FLastError.clear();
@@ -290,23 +301,26 @@ bool TSchedules::ImportCsv(const QByteArray &document) {
 
 bool TSchedules::FillFromSections(const TTextSection &flights, const TTextSection &categories,
                                   const TTextSection &hubs) {
-  return FillFromViews(TSectionView::Of(flights), TSectionView::Of(categories), TSectionView::Of(hubs));
+  return FillFromViews(TSectionView::Of(flights), TSectionView::Of(categories),
+                       TSectionView::Of(hubs));
 }
 
 namespace {
 // Column positions of a section, found by name; false with the missing name otherwise.
 template <std::size_t N>
-bool FindColumns(const TSectionView &section, const char *sectionName, const char *const (&names)[N],
-                 int (&indices)[N], QString &error) {
+bool FindColumns(const TSectionView &section, const char *sectionName,
+                 const char *const (&names)[N], int (&indices)[N], QString &error) {
   if (section.Columns.isEmpty()) {
-    error = QStringLiteral("the %1 section is missing (no header line)").arg(QLatin1String(sectionName));
+    error = QStringLiteral("the %1 section is missing (no header line)")
+                .arg(QLatin1String(sectionName));
     return false;
   }
   for (std::size_t i = 0; i < N; ++i) {
     indices[i] = section.IndexOf(QString::fromLatin1(names[i]));
     if (indices[i] < 0) {
       error = QStringLiteral("line %1: the %2 header has no column \"%3\"")
-                  .arg(section.HeaderLine).arg(QLatin1String(sectionName), QLatin1String(names[i]));
+                  .arg(section.HeaderLine)
+                  .arg(QLatin1String(sectionName), QLatin1String(names[i]));
       return false;
     }
   }
@@ -316,19 +330,36 @@ bool FindColumns(const TSectionView &section, const char *sectionName, const cha
 QString ValueError(const TSectionView &section, std::size_t row, int column, QStringView value,
                    const char *what) {
   return QStringLiteral("line %1, column %2 (\"%3\"): %4 is not %5")
-      .arg(section.Lines[row]).arg(column + 1).arg(section.Columns[column], Quoted(value.toString()),
-                                                   QLatin1String(what));
+      .arg(section.Lines[row])
+      .arg(column + 1)
+      .arg(section.Columns[column], Quoted(value.toString()), QLatin1String(what));
 }
 } // namespace
 
 bool TSchedules::FillFromViews(const TSectionView &flights, const TSectionView &categories,
                                const TSectionView &hubs) {
-  enum { fId, fFromName, fFromIcao, fFromTime, fFromUtc, fToName, fToIcao, fToTime, fToUtc,
-         fAircraft, fRankCat, fHub, fFromLat, fFromLong, fToLat, fToLong };
+  enum {
+    fId,
+    fFromName,
+    fFromIcao,
+    fFromTime,
+    fFromUtc,
+    fToName,
+    fToIcao,
+    fToTime,
+    fToUtc,
+    fAircraft,
+    fRankCat,
+    fHub,
+    fFromLat,
+    fFromLong,
+    fToLat,
+    fToLong
+  };
   static const char *const kFlightCols[] = {"flight_id", "from_name", "from_icao", "from_time",
-                                            "from_utc", "to_name", "to_icao", "to_time", "to_utc",
-                                            "aircraft", "rank_cat", "hub", "from_lat", "from_long",
-                                            "to_lat", "to_long"};
+                                            "from_utc",  "to_name",   "to_icao",   "to_time",
+                                            "to_utc",    "aircraft",  "rank_cat",  "hub",
+                                            "from_lat",  "from_long", "to_lat",    "to_long"};
   enum { cName, cMinHours, cMaxRate };
   static const char *const kCategoryCols[] = {"Name", "MinHours", "MaxRate"};
   enum { hName, hHubcode, hPirepcode };
@@ -362,7 +393,8 @@ bool TSchedules::FillFromViews(const TSectionView &flights, const TSectionView &
       } else {
         warnings << QStringLiteral("line %1, column %2 (\"%3\"): %4 is neither a time nor "
                                    "daylight/nighttime; the time stays empty")
-                        .arg(flights.Lines[r]).arg(fc[source] + 1)
+                        .arg(flights.Lines[r])
+                        .arg(fc[source] + 1)
                         .arg(flights.Columns[fc[source]], Quoted(v[fc[source]].toString()));
       }
     };
@@ -377,8 +409,9 @@ bool TSchedules::FillFromViews(const TSectionView &flights, const TSectionView &
     setTime(row, F::ArrivalTime, fToTime);
     setTime(row, F::ArrivalTimeUTC, fToUtc);
     t.Flights.SetText(row, F::Aircraft, v[fc[fAircraft]]);
-    t.Flights.SetFloat(row, F::EnrouteTime, EnrouteHours(t.Flights.Float(row, F::DepartureTimeUTC),
-                                                         t.Flights.Float(row, F::ArrivalTimeUTC)));
+    t.Flights.SetFloat(row, F::EnrouteTime,
+                       EnrouteHours(t.Flights.Float(row, F::DepartureTimeUTC),
+                                    t.Flights.Float(row, F::ArrivalTimeUTC)));
     t.Flights.SetText(row, F::Category, v[fc[fRankCat]]);
     t.Flights.SetText(row, F::Hub, v[fc[fHub]]);
 

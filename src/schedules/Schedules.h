@@ -20,8 +20,21 @@ struct TScheduleRow;
 
 // Column indices of the five tables, in column order.
 struct TFlightsCol {
-  enum : int { FlightID, FromICAO, From, ToICAO, To, DepartureTime, ArrivalTime, DepartureTimeUTC,
-               ArrivalTimeUTC, EnrouteTime, Aircraft, Category, Hub };
+  enum : int {
+    FlightID,
+    FromICAO,
+    From,
+    ToICAO,
+    To,
+    DepartureTime,
+    ArrivalTime,
+    DepartureTimeUTC,
+    ArrivalTimeUTC,
+    EnrouteTime,
+    Aircraft,
+    Category,
+    Hub
+  };
 };
 struct TAirportsCol {
   enum : int { ICAO, Name, Lat, Long };
@@ -55,7 +68,7 @@ public:
   TTable Categories;
   TTable Hubs;
   QStringList AllowedCategories; // upper-case names of the categories the pilot may fly
-  QString DataDigest;            // MD5 of the document the tables came from, 32 upper-case hex digits
+  QString DataDigest; // MD5 of the document the tables came from, 32 upper-case hex digits
 
   const QString &FileName() const { return FFileName; }
   // Why the last LoadFromFile, SaveToFile, ImportCsv or FillFromSections failed.

@@ -71,10 +71,12 @@ private:
 QString At(const TReader &reader) { return QStringLiteral(" at byte %1").arg(reader.Position()); }
 } // namespace
 
-TTable::TTable(std::vector<TColumn> columns) : FColumns(std::move(columns)), Cells(FColumns.size()) {}
+TTable::TTable(std::vector<TColumn> columns)
+    : FColumns(std::move(columns)), Cells(FColumns.size()) {}
 
 void TTable::Clear() {
-  for (TCells &cells : Cells) cells = TCells();
+  for (TCells &cells : Cells)
+    cells = TCells();
   Rows = 0;
   TextIds.clear();
   FTextPool.clear();
@@ -86,10 +88,16 @@ void TTable::Reserve(int rows) {
     TCells &cells = Cells[c];
     cells.Present.reserve(n);
     switch (FColumns[c].Type) {
-    case TFieldType::Integer: cells.Integers.reserve(n); break;
+    case TFieldType::Integer:
+      cells.Integers.reserve(n);
+      break;
     case TFieldType::Float:
-    case TFieldType::DateTime: cells.Floats.reserve(n); break;
-    case TFieldType::Text: cells.Texts.reserve(n); break;
+    case TFieldType::DateTime:
+      cells.Floats.reserve(n);
+      break;
+    case TFieldType::Text:
+      cells.Texts.reserve(n);
+      break;
     }
   }
 }
@@ -99,10 +107,16 @@ int TTable::AppendRow() {
     TCells &cells = Cells[c];
     cells.Present.push_back(0);
     switch (FColumns[c].Type) {
-    case TFieldType::Integer: cells.Integers.push_back(0); break;
+    case TFieldType::Integer:
+      cells.Integers.push_back(0);
+      break;
     case TFieldType::Float:
-    case TFieldType::DateTime: cells.Floats.push_back(0.0); break;
-    case TFieldType::Text: cells.Texts.push_back(0); break;
+    case TFieldType::DateTime:
+      cells.Floats.push_back(0.0);
+      break;
+    case TFieldType::Text:
+      cells.Texts.push_back(0);
+      break;
     }
   }
   return Rows++;
@@ -152,10 +166,13 @@ TValue TTable::Value(int row, int column) const {
   if (IsEmpty(row, column)) return std::monostate{};
   const TCells &cells = Cells[Cell(column)];
   switch (FColumns[Cell(column)].Type) {
-  case TFieldType::Integer: return cells.Integers[Row(row)];
+  case TFieldType::Integer:
+    return cells.Integers[Row(row)];
   case TFieldType::Float:
-  case TFieldType::DateTime: return cells.Floats[Row(row)];
-  case TFieldType::Text: return FTextPool[cells.Texts[Row(row)]];
+  case TFieldType::DateTime:
+    return cells.Floats[Row(row)];
+  case TFieldType::Text:
+    return FTextPool[cells.Texts[Row(row)]];
   }
   return std::monostate{};
 }
@@ -208,23 +225,32 @@ QByteArray TTable::Serialize() const {
 void TTable::AppendSerialized(QByteArray &out) const {
   // Each pool text in the code page, converted once however many cells hold it.
   std::vector<QByteArray> textBytes(FTextPool.size());
-  for (std::size_t i = 0; i < FTextPool.size(); ++i) textBytes[i] = TextToCodePage(FTextPool[i]);
+  for (std::size_t i = 0; i < FTextPool.size(); ++i)
+    textBytes[i] = TextToCodePage(FTextPool[i]);
   std::vector<QByteArray> names;
-  for (const TColumn &c : FColumns) names.push_back(TextToCodePage(c.Name));
+  for (const TColumn &c : FColumns)
+    names.push_back(TextToCodePage(c.Name));
 
   // The exact size first, so that the values are written in one pass without reallocation.
   qsizetype size = 4 + 4 + 4;
-  for (const QByteArray &name : names) size += 1 + 4 + 4 + name.size();
+  for (const QByteArray &name : names)
+    size += 1 + 4 + 4 + name.size();
   for (std::size_t c = 0; c < FColumns.size(); ++c) {
     const TCells &cells = Cells[c];
     size += Rows; // value flags
     for (int row = 0; row < Rows; ++row) {
       if (!cells.Present[Row(row)]) continue;
       switch (FColumns[c].Type) {
-      case TFieldType::Integer: size += 4; break;
+      case TFieldType::Integer:
+        size += 4;
+        break;
       case TFieldType::Float:
-      case TFieldType::DateTime: size += 8; break;
-      case TFieldType::Text: size += 4 + textBytes[cells.Texts[Row(row)]].size(); break;
+      case TFieldType::DateTime:
+        size += 8;
+        break;
+      case TFieldType::Text:
+        size += 4 + textBytes[cells.Texts[Row(row)]].size();
+        break;
       }
     }
   }
@@ -249,12 +275,16 @@ void TTable::AppendSerialized(QByteArray &out) const {
       }
       writer.Put<std::uint8_t>(1);
       switch (FColumns[c].Type) {
-      case TFieldType::Integer: writer.Put<std::int32_t>(cells.Integers[Row(row)]); break;
+      case TFieldType::Integer:
+        writer.Put<std::int32_t>(cells.Integers[Row(row)]);
+        break;
       case TFieldType::Float:
       case TFieldType::DateTime:
         writer.Put<std::uint64_t>(std::bit_cast<std::uint64_t>(cells.Floats[Row(row)]));
         break;
-      case TFieldType::Text: writer.PutBytes(textBytes[cells.Texts[Row(row)]]); break;
+      case TFieldType::Text:
+        writer.PutBytes(textBytes[cells.Texts[Row(row)]]);
+        break;
       }
     }
   }
@@ -268,7 +298,8 @@ bool TTable::Deserialize(QByteArrayView block, TTable &table, QString &error) {
     return false;
   }
   std::uint8_t skip[4];
-  for (auto &b : skip) reader.Get(b);
+  for (auto &b : skip)
+    reader.Get(b);
 
   std::vector<TColumn> columns;
   std::uint32_t columnCount = 0;
@@ -298,8 +329,8 @@ bool TTable::Deserialize(QByteArrayView block, TTable &table, QString &error) {
     return false;
   }
   // Every value takes at least one byte: a larger count can only come from damage.
-  if (columnCount > 0 &&
-      static_cast<std::uint64_t>(rowCount) * columnCount > static_cast<std::uint64_t>(reader.Remaining())) {
+  if (columnCount > 0 && static_cast<std::uint64_t>(rowCount) * columnCount >
+                             static_cast<std::uint64_t>(reader.Remaining())) {
     error = QStringLiteral("row count %1 exceeds the block").arg(rowCount) + At(reader);
     return false;
   }
@@ -358,7 +389,8 @@ bool TTable::Deserialize(QByteArrayView block, TTable &table, QString &error) {
     }
   }
   if (reader.Remaining() != 0) {
-    error = QStringLiteral("%1 unexpected bytes after the last row").arg(reader.Remaining()) + At(reader);
+    error = QStringLiteral("%1 unexpected bytes after the last row").arg(reader.Remaining()) +
+            At(reader);
     return false;
   }
   table = std::move(result);

@@ -88,9 +88,7 @@ private:
 
   static std::size_t Row(int row) { return static_cast<std::size_t>(row); }
   static std::size_t Cell(int column) { return static_cast<std::size_t>(column); }
-  bool HasType(int column, TFieldType type) const {
-    return FColumns[Cell(column)].Type == type;
-  }
+  bool HasType(int column, TFieldType type) const { return FColumns[Cell(column)].Type == type; }
   bool IsNumberColumn(int column) const {
     return HasType(column, TFieldType::Float) || HasType(column, TFieldType::DateTime);
   }

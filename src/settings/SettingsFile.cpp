@@ -152,7 +152,8 @@ bool WriteWhole(const QString &path, const QByteArray &bytes, QString &error) {
   bool created = false;
   if (WriteWholeFile(path, bytes, error, &created)) return true;
   const QFileInfo info(path);
-  if (created || !info.isFile() || !info.isWritable() || QFileInfo(info.absolutePath()).isWritable())
+  if (created || !info.isFile() || !info.isWritable() ||
+      QFileInfo(info.absolutePath()).isWritable())
     return false;
   QFile direct(path);
   if (!direct.open(QIODevice::WriteOnly | QIODevice::Truncate) ||

@@ -62,7 +62,8 @@ bool TFlightTracker::RunPhaseMachine() {
   if (!fired && Record.Phase == fpPreFlight) {
     TBrakeAndEngines b = Readers.ReadBrakeAndEngines();
     Record.ReadyToStart = b.BrakeSet && Readers.ReadOnGround();
-    Record.NotReadyReason = Record.ReadyToStart ? nrNone : (!b.BrakeSet ? nrBrakeNotSet : nrNotOnGround);
+    Record.NotReadyReason =
+        Record.ReadyToStart ? nrNone : (!b.BrakeSet ? nrBrakeNotSet : nrNotOnGround);
     const bool startRequested = Host.TakeStartRequest();
     if (Record.ReadyToStart && startRequested) moveTo(fpBoarding);
   }

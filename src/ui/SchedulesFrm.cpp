@@ -29,9 +29,9 @@ struct TColumnLook {
   int Width; // 0: the view's default
 };
 const TColumnLook kColumns[TScheduleTableModel::ColumnCount] = {
-    {"Flight ID", 48},     {"From", 190},        {"From ICAO", 58}, {"Departure time", 75},
-    {"To", 190},           {"To ICAO", 58},      {"Arrival time", 75}, {"Aircraft", 93},
-    {"Category", 51},      {"Departure UTC", 75}, {"Arrival UTC", 75}, {"Enroute time (ETE)", 0},
+    {"Flight ID", 48}, {"From", 190},         {"From ICAO", 58},    {"Departure time", 75},
+    {"To", 190},       {"To ICAO", 58},       {"Arrival time", 75}, {"Aircraft", 93},
+    {"Category", 51},  {"Departure UTC", 75}, {"Arrival UTC", 75},  {"Enroute time (ETE)", 0},
 };
 // Width the window frame adds around the dialog, kept free of the screen's width.
 constexpr int kWindowFrameAllowance = 16;
@@ -79,17 +79,28 @@ int TScheduleTableModel::columnCount(const QModelIndex &parent) const {
 
 QString TScheduleTableModel::CellText(const TScheduleRow &row, int column) {
   switch (column) {
-  case colFlightID: return QString::number(row.FlightID);
-  case colFrom: return row.From;
-  case colFromICAO: return row.FromICAO;
-  case colDepartureTime: return TSchedules::TimeText(row.DepartureTime);
-  case colTo: return row.To;
-  case colToICAO: return row.ToICAO;
-  case colArrivalTime: return TSchedules::TimeText(row.ArrivalTime);
-  case colAircraft: return row.Aircraft;
-  case colCategory: return row.Category;
-  case colDepartureTimeUTC: return TSchedules::TimeText(row.DepartureTimeUTC);
-  case colArrivalTimeUTC: return TSchedules::TimeText(row.ArrivalTimeUTC);
+  case colFlightID:
+    return QString::number(row.FlightID);
+  case colFrom:
+    return row.From;
+  case colFromICAO:
+    return row.FromICAO;
+  case colDepartureTime:
+    return TSchedules::TimeText(row.DepartureTime);
+  case colTo:
+    return row.To;
+  case colToICAO:
+    return row.ToICAO;
+  case colArrivalTime:
+    return TSchedules::TimeText(row.ArrivalTime);
+  case colAircraft:
+    return row.Aircraft;
+  case colCategory:
+    return row.Category;
+  case colDepartureTimeUTC:
+    return TSchedules::TimeText(row.DepartureTimeUTC);
+  case colArrivalTimeUTC:
+    return TSchedules::TimeText(row.ArrivalTimeUTC);
   case colEnrouteTime:
     return row.EnrouteTime == 0.0 ? QString() : QLocale::system().toString(row.EnrouteTime, 'f', 1);
   }
@@ -102,18 +113,20 @@ QVariant TScheduleTableModel::data(const QModelIndex &index, int role) const {
 }
 
 QVariant TScheduleTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+      section >= ColumnCount)
     return QAbstractTableModel::headerData(section, orientation, role);
   return QString::fromLatin1(kColumns[section].Title);
 }
 
 void TScheduleFilterProxy::setSourceModel(QAbstractItemModel *model) {
-  for (const QMetaObject::Connection &c : SourceConnections) disconnect(c);
+  for (const QMetaObject::Connection &c : SourceConnections)
+    disconnect(c);
   beginResetModel();
   QAbstractProxyModel::setSourceModel(model);
   if (model) {
     SourceConnections[0] = connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
-                                     &TScheduleFilterProxy::beginResetModel);
+                                   &TScheduleFilterProxy::beginResetModel);
     SourceConnections[1] = connect(model, &QAbstractItemModel::modelReset, this, [this] {
       Rebuild();
       endResetModel();
@@ -207,8 +220,7 @@ const QStaticText &TScheduleCellDelegate::Text(const QString &text, const QFont 
   const QString key = text + QChar(0) + QString::number(width);
   auto cut = Elided.find(key);
   if (cut == Elided.end())
-    cut =
-        Elided.insert(key, prepared(QFontMetrics(font).elidedText(text, Qt::ElideRight, width)));
+    cut = Elided.insert(key, prepared(QFontMetrics(font).elidedText(text, Qt::ElideRight, width)));
   return *cut;
 }
 
@@ -255,8 +267,8 @@ bool TfrmSchedules::SelectFlight(TSchedules &store, TCurrentFlight &flight,
   TfrmSchedules dialog(store, pilot);
   dialog.FillFromStore();
   if (!lastFiledIcao.isEmpty())
-    dialog.lblLastFiledFlight->setText(QStringLiteral("Last filed flight report (by ORBILOG) ends at ") +
-                                       lastFiledIcao);
+    dialog.lblLastFiledFlight->setText(
+        QStringLiteral("Last filed flight report (by ORBILOG) ends at ") + lastFiledIcao);
   if (dialog.exec() != QDialog::Accepted) return false;
   const std::optional<TScheduleRow> row = dialog.CurrentRow();
   if (!row) return false;
@@ -298,8 +310,9 @@ TfrmSchedules::TfrmSchedules(TSchedules &store, IPilotMessages &pilot, QWidget *
   edFilterFlightID->setObjectName(QStringLiteral("edFilterFlightID"));
   cbFilterAircraft->setObjectName(QStringLiteral("cbFilterAircraft"));
   const std::pair<const char *, QWidget *> inputs[] = {
-      {"FlightID", edFilterFlightID}, {"From", cbFilterFrom},       {"From ICAO", cbFilterFromICAO},
-      {"To", cbFilterTo},             {"To ICAO", cbFilterToICAO}, {"Aircraft", cbFilterAircraft}};
+      {"FlightID", edFilterFlightID},  {"From", cbFilterFrom},
+      {"From ICAO", cbFilterFromICAO}, {"To", cbFilterTo},
+      {"To ICAO", cbFilterToICAO},     {"Aircraft", cbFilterAircraft}};
   for (int i = 0; i < 6; ++i) {
     auto *label = new QLabel(QString::fromLatin1(inputs[i].first), gbFilter);
     label->setBuddy(inputs[i].second);
@@ -425,8 +438,7 @@ void TfrmSchedules::RefreshFilter() {
   QModelIndex current;
   if (sourceBefore >= 0) current = dsSchedules.mapFromSource(cdsSchedules.index(sourceBefore, 0));
   if (!current.isValid() && dsSchedules.rowCount() > 0) current = dsSchedules.index(0, 0);
-  if (current.isValid())
-    dbgSchedules->setCurrentIndex(current);
+  if (current.isValid()) dbgSchedules->setCurrentIndex(current);
 }
 
 void TfrmSchedules::edFilterChange() { RefreshFilter(); }

@@ -33,9 +33,21 @@ class TScheduleTableModel : public QAbstractTableModel {
   Q_OBJECT
 public:
   // Grid columns, left to right.
-  enum TColumn { colFlightID, colFrom, colFromICAO, colDepartureTime, colTo, colToICAO,
-                 colArrivalTime, colAircraft, colCategory, colDepartureTimeUTC, colArrivalTimeUTC,
-                 colEnrouteTime, ColumnCount };
+  enum TColumn {
+    colFlightID,
+    colFrom,
+    colFromICAO,
+    colDepartureTime,
+    colTo,
+    colToICAO,
+    colArrivalTime,
+    colAircraft,
+    colCategory,
+    colDepartureTimeUTC,
+    colArrivalTimeUTC,
+    colEnrouteTime,
+    ColumnCount
+  };
 
   using QAbstractTableModel::QAbstractTableModel;
   // Empties the table and fills it with the store's flights.

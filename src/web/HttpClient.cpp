@@ -131,7 +131,8 @@ THttpResult THttpClient::PostForm(const QString &url, const QByteArray &body) co
   return Exchange(url, &body, Timeout, Abort, transfer);
 }
 
-THttpResult THttpClient::Get(const QString &url, const WorkBegin &onBegin, const Work &onWork) const {
+THttpResult THttpClient::Get(const QString &url, const WorkBegin &onBegin,
+                             const Work &onWork) const {
   Transfer transfer;
   transfer.onBegin = &onBegin;
   transfer.onWork = &onWork;

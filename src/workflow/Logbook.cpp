@@ -80,12 +80,23 @@ QString XmlEscaped(const QString &text) {
   out.reserve(text.size());
   for (const QChar c : text) {
     switch (c.unicode()) {
-    case '&': out += QStringLiteral("&amp;"); break;
-    case '<': out += QStringLiteral("&lt;"); break;
-    case '>': out += QStringLiteral("&gt;"); break;
-    case '"': out += QStringLiteral("&quot;"); break;
-    case '\'': out += QStringLiteral("&apos;"); break;
-    default: out += c;
+    case '&':
+      out += QStringLiteral("&amp;");
+      break;
+    case '<':
+      out += QStringLiteral("&lt;");
+      break;
+    case '>':
+      out += QStringLiteral("&gt;");
+      break;
+    case '"':
+      out += QStringLiteral("&quot;");
+      break;
+    case '\'':
+      out += QStringLiteral("&apos;");
+      break;
+    default:
+      out += c;
     }
   }
   return out;
@@ -93,8 +104,8 @@ QString XmlEscaped(const QString &text) {
 
 QString BuildLogbookEntry(const TCurrentFlight &flight, const TFlightData &flightData,
                           const QString &routeLogFileName, const QDateTime &now) {
-  const TDateTime blockTime =
-      MsToDateTime(MsBetweenAcrossMidnight(flightData.StageOut.ZuluTime, flightData.StageIn.ZuluTime));
+  const TDateTime blockTime = MsToDateTime(
+      MsBetweenAcrossMidnight(flightData.StageOut.ZuluTime, flightData.StageIn.ZuluTime));
   const QTime clock = now.time();
   const QString loggedAt = FormatIsoDate(now.date()) + QLatin1Char('T') +
                            FormatClock(EncodeTime(clock.hour(), clock.minute(), clock.second()));

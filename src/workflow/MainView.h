@@ -9,14 +9,42 @@
 // The labels of the main window that the workflow fills.
 enum class TMainLabel {
   // "Selected flight" box
-  Flight, FromICAO, ToICAO, PlannedDepTime, PlannedArrTime, Aircraft,
+  Flight,
+  FromICAO,
+  ToICAO,
+  PlannedDepTime,
+  PlannedArrTime,
+  Aircraft,
   // flight stats
-  Phase, NextPhase, FlightTracking,
-  OUTlocal, OUTzulu, OUTfuel, OFFlocal, OFFzulu, OFFfuel,
-  ONlocal, ONzulu, ONfuel, INlocal, INzulu, INfuel,
-  FuelUsed, TotalTime, TakeoffSpeed, LandingSpeed, TouchdownVS,
+  Phase,
+  NextPhase,
+  FlightTracking,
+  OUTlocal,
+  OUTzulu,
+  OUTfuel,
+  OFFlocal,
+  OFFzulu,
+  OFFfuel,
+  ONlocal,
+  ONzulu,
+  ONfuel,
+  INlocal,
+  INzulu,
+  INfuel,
+  FuelUsed,
+  TotalTime,
+  TakeoffSpeed,
+  LandingSpeed,
+  TouchdownVS,
   // current FS data
-  CurrentTime, ETATTG, Altitude, GS, IAS, Heading, Longtitude, Latitude,
+  CurrentTime,
+  ETATTG,
+  Altitude,
+  GS,
+  IAS,
+  Heading,
+  Longtitude,
+  Latitude,
 };
 
 enum class TMainButton { StartFlight, EndFlight, Schedules };

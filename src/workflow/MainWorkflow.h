@@ -206,13 +206,13 @@ private:
   std::unique_ptr<TDialogAdapters> Adapters;
   std::shared_ptr<int> Alive = std::make_shared<int>(0);
   TButtonStates Wanted;
-  bool Started = false;        // FormCreate went through
-  bool ReportUnderWay = false; // a position report is being sent
-  TSiteTicket ReportTicket = 0; // ... and its ticket while the site has it
-  bool ReportAccepted = false; // the current flight's report was accepted by the site
+  bool Started = false;          // FormCreate went through
+  bool ReportUnderWay = false;   // a position report is being sent
+  TSiteTicket ReportTicket = 0;  // ... and its ticket while the site has it
+  bool ReportAccepted = false;   // the current flight's report was accepted by the site
   bool ResumedReportDue = false; // a resumed flight's first report waits for the seeded thread
-  int SiteWaits = 0;           // requests of the pilot's sequences under way
-  bool ResetUnderWay = false;  // a reset waits for the polling thread
-  bool ShownWaiting = false;   // the waiting text is shown
+  int SiteWaits = 0;             // requests of the pilot's sequences under way
+  bool ResetUnderWay = false;    // a reset waits for the polling thread
+  bool ShownWaiting = false;     // the waiting text is shown
   bool UnreadableSettingsTold = false;
 };

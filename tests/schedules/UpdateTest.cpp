@@ -5,11 +5,11 @@
 #include <QTemporaryDir>
 #include <atomic>
 
-#include "TestDocuments.h"
 #include "HttpDownload.h"
 #include "LoopbackServer.h"
 #include "QStringPrinter.h"
 #include "RecordingPilot.h"
+#include "TestDocuments.h"
 #include "schedules/ScheduleUpdate.h"
 #include "schedules/Schedules.h"
 #include "web/HttpClient.h"
@@ -27,14 +27,15 @@ const QString kFlyWithStored =
 class ScheduleUpdate : public testing::Test {
 protected:
   void SetUp() override {
-    FServer.Server.Get("/schedules/orbilog_2012.csv", [this](const httplib::Request &, httplib::Response &res) {
-      ++Requests;
-      if (Status != 200) {
-        res.status = Status;
-        return;
-      }
-      res.set_content(Body.constData(), static_cast<size_t>(Body.size()), "text/plain");
-    });
+    FServer.Server.Get(
+        "/schedules/orbilog_2012.csv", [this](const httplib::Request &, httplib::Response &res) {
+          ++Requests;
+          if (Status != 200) {
+            res.status = Status;
+            return;
+          }
+          res.set_content(Body.constData(), static_cast<size_t>(Body.size()), "text/plain");
+        });
     FServer.Start();
   }
   QString StorePath() const { return Dir.filePath(QStringLiteral("flight_schedules.dat")); }
@@ -106,25 +107,49 @@ TEST_F(ScheduleUpdate, FailuresLeaveTheStoreFileUntouched) {
     return kConversion + QLatin1Char('\r') + QLatin1String(detail);
   };
   const QByteArray shortLine = Document({QStringLiteral("1\tonly two")});
-  const QByteArray badNumber = Document({FlightLine(1, "A", "AAAA", "B", "BBBB").replace(0, 1, "X1")});
+  const QByteArray badNumber =
+      Document({FlightLine(1, "A", "AAAA", "B", "BBBB").replace(0, 1, "X1")});
   const QByteArray noBlankFirst = good.mid(1);
   const QByteArray noSections = QByteArray("\n") + kFlightHeader + "\n";
-  struct Case { const char *name; int status; QByteArray body; QString digest; QStringList messages; };
+  struct Case {
+    const char *name;
+    int status;
+    QByteArray body;
+    QString digest;
+    QStringList messages;
+  };
   // A document that does not convert names the place; the valid store file here then brings the
   // question, answered No.
   const Case cases[] = {
       {"http error", 404, newer, Md5Upper(newer), {QStringLiteral("HTTP/1.0 404")}},
-      {"cut short", 200, newer.left(newer.size() / 2), Md5Upper(newer),
+      {"cut short",
+       200,
+       newer.left(newer.size() / 2),
+       Md5Upper(newer),
        {QStringLiteral("Downloaded flight schedules data are invalid!")}},
-      {"short line", 200, shortLine, Md5Upper(shortLine),
-       {conversion("line 3: 2 values, but the header of the flights section (line 2) names 16 columns"), kFlyWithStored}},
-      {"bad flight number", 200, badNumber, Md5Upper(badNumber),
+      {"short line",
+       200,
+       shortLine,
+       Md5Upper(shortLine),
+       {conversion(
+            "line 3: 2 values, but the header of the flights section (line 2) names 16 columns"),
+        kFlyWithStored}},
+      {"bad flight number",
+       200,
+       badNumber,
+       Md5Upper(badNumber),
        {conversion("line 3, column 1 (\"flight_id\"): \"X1\" is not an integer"), kFlyWithStored}},
-      {"no blank first line", 200, noBlankFirst, Md5Upper(noBlankFirst),
+      {"no blank first line",
+       200,
+       noBlankFirst,
+       Md5Upper(noBlankFirst),
        {conversion("line 1: text before the first blank line (the document must open with a "
                    "blank line)"),
         kFlyWithStored}},
-      {"missing sections", 200, noSections, Md5Upper(noSections),
+      {"missing sections",
+       200,
+       noSections,
+       Md5Upper(noSections),
        {conversion("the categories section is missing (no header line)"), kFlyWithStored}},
   };
   for (const Case &c : cases) {

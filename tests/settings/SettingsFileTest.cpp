@@ -22,13 +22,15 @@ TEST(SettingsFile, WriteCreatesTheFileAndDeleteRemovesOnlyThatKey) {
   {
     TSettingsFile f(path);
     f.WriteInteger(QStringLiteral("MainForm"), QStringLiteral("Left"), -5);
-    f.WriteString(QStringLiteral("AlreadyAnnouncedNewVersion"), QStringLiteral("Version"), QStringLiteral("000300010002000A"));
+    f.WriteString(QStringLiteral("AlreadyAnnouncedNewVersion"), QStringLiteral("Version"),
+                  QStringLiteral("000300010002000A"));
     ASSERT_TRUE(f.Save());
   }
   {
     TSettingsFile f(path);
     EXPECT_EQ(f.ReadInteger(QStringLiteral("MainForm"), QStringLiteral("Left"), -1), -5);
-    EXPECT_EQ(f.ReadString(QStringLiteral("AlreadyAnnouncedNewVersion"), QStringLiteral("Version"), QString()),
+    EXPECT_EQ(f.ReadString(QStringLiteral("AlreadyAnnouncedNewVersion"), QStringLiteral("Version"),
+                           QString()),
               QStringLiteral("000300010002000A"));
     f.DeleteKey(QStringLiteral("AlreadyAnnouncedNewVersion"), QStringLiteral("Version"));
     ASSERT_TRUE(f.Save());
@@ -43,12 +45,18 @@ TEST(SettingsFile, WriteCreatesTheFileAndDeleteRemovesOnlyThatKey) {
 TEST(SettingsFile, TextKeepsNonAsciiAndStringsSurviveRoundTrip) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("orbilog.ini"));
-  ASSERT_TRUE(TSettingsFile::WriteOneString(path, QStringLiteral("LastFiled"), QStringLiteral("LocatedAtICAO"), QStringLiteral("LKPR")));
-  ASSERT_TRUE(TSettingsFile::WriteOneString(path, QStringLiteral("Login"), QStringLiteral("Username"), QStringLiteral("Žluťoučký")));
+  ASSERT_TRUE(TSettingsFile::WriteOneString(
+      path, QStringLiteral("LastFiled"), QStringLiteral("LocatedAtICAO"), QStringLiteral("LKPR")));
+  ASSERT_TRUE(TSettingsFile::WriteOneString(
+      path, QStringLiteral("Login"), QStringLiteral("Username"), QStringLiteral("Žluťoučký")));
   TSettingsFile f(path);
-  EXPECT_EQ(f.ReadString(QStringLiteral("LastFiled"), QStringLiteral("LocatedAtICAO"), QString()), QStringLiteral("LKPR"));
-  EXPECT_EQ(f.ReadString(QStringLiteral("Login"), QStringLiteral("Username"), QString()), QStringLiteral("Žluťoučký"));
-  EXPECT_EQ(f.ReadString(QStringLiteral("Login"), QStringLiteral("Missing"), QStringLiteral("dflt")), QStringLiteral("dflt"));
+  EXPECT_EQ(f.ReadString(QStringLiteral("LastFiled"), QStringLiteral("LocatedAtICAO"), QString()),
+            QStringLiteral("LKPR"));
+  EXPECT_EQ(f.ReadString(QStringLiteral("Login"), QStringLiteral("Username"), QString()),
+            QStringLiteral("Žluťoučký"));
+  EXPECT_EQ(
+      f.ReadString(QStringLiteral("Login"), QStringLiteral("Missing"), QStringLiteral("dflt")),
+      QStringLiteral("dflt"));
 }
 
 TEST(SettingsFile, AFileThatCannotBeReadIsNeverOverwritten) {

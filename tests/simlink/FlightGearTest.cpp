@@ -178,14 +178,15 @@ TEST(FlightGearBridge, FliesTheCapturedCircuit) {
 
   // The four stage messages reached FlightGear's screen, with the stage times.
   const std::vector<std::string> shown = b.Fg.CommandsStartingWith("set /sim/screen/yellow ");
-  EXPECT_EQ(shown,
-            (std::vector<std::string>{
-                "set /sim/screen/yellow ORBILOG: Actual departure time (off block): " +
-                    FormatClockStd(b.Data.StageOut.LocalTime),
-                "set /sim/screen/yellow ORBILOG: Take off time: " + FormatClockStd(b.Data.StageOff.LocalTime),
-                "set /sim/screen/yellow ORBILOG: Landing time: " + FormatClockStd(b.Data.StageOn.LocalTime),
-                "set /sim/screen/yellow ORBILOG: Actual arrival time (on block): " +
-                    FormatClockStd(b.Data.StageIn.LocalTime)}));
+  EXPECT_EQ(shown, (std::vector<std::string>{
+                       "set /sim/screen/yellow ORBILOG: Actual departure time (off block): " +
+                           FormatClockStd(b.Data.StageOut.LocalTime),
+                       "set /sim/screen/yellow ORBILOG: Take off time: " +
+                           FormatClockStd(b.Data.StageOff.LocalTime),
+                       "set /sim/screen/yellow ORBILOG: Landing time: " +
+                           FormatClockStd(b.Data.StageOn.LocalTime),
+                       "set /sim/screen/yellow ORBILOG: Actual arrival time (on block): " +
+                           FormatClockStd(b.Data.StageIn.LocalTime)}));
   // Position and heading of the last datagram: back on runway 28 at BIKF.
   const TFlightGearSample last = *r.Sample(r.Flight.Datagrams.size() - 1);
   EXPECT_NEAR(b.Data.Latitude, last.LatitudeDeg, 1e-6);

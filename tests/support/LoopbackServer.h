@@ -60,7 +60,8 @@ public:
   void Start(const char *host = "127.0.0.1") {
     FPort = Server.bind_to_any_port(host);
     Thread = std::thread([this] { Server.listen_after_bind(); });
-    while (!Server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!Server.is_running())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   void Stop() {
     if (!Thread.joinable()) return;

@@ -11,8 +11,8 @@
 #include "model/TextFormat.h"
 #include "simlink/FSConnector.h"
 #include "simlink/RecordedFlight.h"
-#include "workflow/FSThreadLink.h"
 #include "workflow/BlockTime.h"
+#include "workflow/FSThreadLink.h"
 
 namespace {
 

@@ -441,7 +441,7 @@ public:
   TWorkflowTuning Tuning;
   TLivePosition Position;
   TLiveFeedServer Feed{Position};
-  TImmediateSiteExchanges SiteExchanges; // every request to its end inside the handler
+  TImmediateSiteExchanges SiteExchanges;      // every request to its end inside the handler
   ISiteExchanges *Exchanges = &SiteExchanges; // a test may hand the workflow a real worker
   std::unique_ptr<TMainWorkflow> Workflow;
 };

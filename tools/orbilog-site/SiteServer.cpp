@@ -200,9 +200,8 @@ void TPublishedTimetable::Current(QByteArray &document, std::string &digest,
     if (!Load(error)) {
       std::lock_guard lock(Mutex);
       if (!Reported && log)
-        log(error + (Digest.empty()
-                         ? std::string()
-                         : "\n  (still publishing the version before, " + Digest + ")"));
+        log(error + (Digest.empty() ? std::string()
+                                    : "\n  (still publishing the version before, " + Digest + ")"));
       Reported = true;
     } else if (log) {
       log("publishing the timetable " + FPath + " (" + Digest + ")");
@@ -248,7 +247,7 @@ bool TSiteServer::LoadTimetable(std::string &error, bool &missing) {
 TSiteReply TSiteServer::Logged(const std::string &endpoint, const TSitePairs &pairs,
                                const std::string &address, TSiteReply reply) {
   Store.LogRequest(endpoint, BoundedPairsJson(pairs), CutText(reply.Body, 1024), address,
-                     Config.LogEntries);
+                   Config.LogEntries);
   return reply;
 }
 
@@ -418,8 +417,7 @@ TSiteReply TSiteServer::HandleStatus(const std::string &body, const std::string 
                     Refused(200, "0#pirep unknown pilot number", "unknown pilot number"));
     std::vector<TSitePilot> here;
     for (const TSitePilot &p : numbered)
-      if (Store.AddressKnown(p.PilotID, address, Config.AddressWindowSeconds))
-        here.push_back(p);
+      if (Store.AddressKnown(p.PilotID, address, Config.AddressWindowSeconds)) here.push_back(p);
     if (here.empty())
       return Logged(kStatusEndpoint, pairs, address,
                     Refused(403, "0#pirep not logged in from this address",
@@ -505,8 +503,7 @@ bool TSiteServer::HostAccepted(const std::string &host) const {
 std::string TSiteServer::ApiRefusal(const THttpRequest &request) const {
   const std::string authorization = request.Header("Authorization");
   const std::string prefix = "Bearer ";
-  if (!Config.ApiToken.empty() &&
-      authorization.size() == prefix.size() + Config.ApiToken.size() &&
+  if (!Config.ApiToken.empty() && authorization.size() == prefix.size() + Config.ApiToken.size() &&
       authorization.compare(0, prefix.size(), prefix) == 0 &&
       sodium_memcmp(authorization.data() + prefix.size(), Config.ApiToken.data(),
                     Config.ApiToken.size()) == 0)
@@ -582,6 +579,6 @@ THttpResponse TSiteServer::Answer(const THttpRequest &connected) {
   TSiteReply reply = Handle(request);
   if (!reply.Refusal.empty() && Log)
     Log("refused " + CutText(request.Method, 16) + " " + CutText(request.Path, 64) + " from " +
-          request.ClientAddress + ": " + std::to_string(reply.Status) + " " + reply.Refusal);
+        request.ClientAddress + ": " + std::to_string(reply.Status) + " " + reply.Refusal);
   return {reply.Status, std::move(reply.Body), std::move(reply.ContentType), {}};
 }

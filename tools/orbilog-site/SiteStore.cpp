@@ -206,8 +206,7 @@ bool TSiteStore::RestoreRemovedFile() {
   };
   if (!FileMissing(Path))
     // Replaced by another file (an operator's restore, say): that file is not overwritten.
-    return fail("the database file " + Path +
-                " was replaced while the site ran; restart the site");
+    return fail("the database file " + Path + " was replaced while the site ran; restart the site");
   // Copied beside the path first: the removed file's write-ahead log is still in the folder under
   // the path's name and must not be read into a new file there.
   const std::string copy = Path + ".restoring";
@@ -237,7 +236,7 @@ bool TSiteStore::RestoreRemovedFile() {
   Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
   if (Log)
     Log("storage error: the database file " + Path +
-          " was removed while the site ran; written back from the open database");
+        " was removed while the site ran; written back from the open database");
   return true;
 }
 
@@ -275,7 +274,7 @@ bool TSiteStore::AddPilot(const std::string &pilotID, const std::string &passwor
     if (other.PilotID != id) {
       std::lock_guard lock(Mutex);
       FError = "pilot " + other.PilotID + " already has the pilot number " + PilotNumberOf(id) +
-                " (reports name pilots by number, so each number must be unique)";
+               " (reports name pilots by number, so each number must be unique)";
       return false;
     }
   char hash[crypto_pwhash_STRBYTES];

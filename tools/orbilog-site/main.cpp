@@ -69,8 +69,7 @@ public:
     const auto now = std::chrono::steady_clock::now();
     if (now - WindowStart >= std::chrono::seconds(1)) {
       if (Dropped)
-        std::cerr << "orbilog-site: (" << Dropped
-                  << " more lines in the last second not shown)\n";
+        std::cerr << "orbilog-site: (" << Dropped << " more lines in the last second not shown)\n";
       WindowStart = now;
       FLines = 0;
       Dropped = 0;
