@@ -86,7 +86,8 @@ void BM_Baseline_SubstringScanUpper(benchmark::State &state) {
   int found = 0;
   for (auto _ : state) {
     found = 0;
-    for (const QString &text : upper) found += text.contains(needle);
+    for (const QString &text : upper)
+      found += text.contains(needle);
     benchmark::DoNotOptimize(found);
   }
   state.counters["shown"] = found;

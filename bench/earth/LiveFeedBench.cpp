@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackServer.h"
 #include "RawHttp.h"
 #include "earth/LiveFeed.h"
 
@@ -57,37 +58,24 @@ void BM_LiveFeed_LoopbackRequest(benchmark::State &state) {
   server.Stop();
 }
 
-// A cpp-httplib server on a loopback port answering every method with text, as the feed's
-// former server did; started with Start, ended with Stop.
+// A cpp-httplib server answering every method with text, as the feed's former server did (on
+// every interface, a thread per connection from its pool); started at once, ended with Stop.
 class TThreadPoolServer {
 public:
-  explicit TThreadPoolServer(std::string text) : FText(std::move(text)) {
-    FServer.set_socket_options([](socket_t sock) {
-      int yes = 1;
-      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
+  explicit TThreadPoolServer(std::string text) : Text(std::move(text)) {
     const auto answer = [this](const httplib::Request &, httplib::Response &res) {
-      res.set_content(FText, kLiveFeedContentType);
+      res.set_content(Text, kLiveFeedContentType);
     };
-    FServer.Get(".*", answer);
-    FServer.Post(".*", answer);
-    FPort = FServer.bind_to_any_port("0.0.0.0");
-    FListener = std::thread([this] { FServer.listen_after_bind(); });
-    while (!FServer.is_running())
-      std::this_thread::yield();
+    Server.Server.Get(".*", answer);
+    Server.Server.Post(".*", answer);
+    Server.Start("0.0.0.0");
   }
-  ~TThreadPoolServer() { Stop(); }
-  void Stop() {
-    FServer.stop();
-    if (FListener.joinable()) FListener.join();
-  }
-  int Port() const { return FPort; }
+  void Stop() { Server.Stop(); }
+  int Port() const { return Server.Port(); }
 
 private:
-  std::string FText;
-  httplib::Server FServer;
-  std::thread FListener;
-  int FPort = 0;
+  std::string Text;
+  TLoopbackServer Server; // last: stopped before the text its handler reads goes away
 };
 
 void BM_Baseline_BareServerRequest(benchmark::State &state) {

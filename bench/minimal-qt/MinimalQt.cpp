@@ -19,7 +19,8 @@ int main(int argc, char *argv[]) {
   auto *grid = new QGridLayout(&window);
   std::vector<QLabel *> values;
   for (int i = 0; i < count; ++i) {
-    grid->addWidget(new QLabel(QStringLiteral("Value %1:").arg(i + 1), &window), i % 17, (i / 17) * 2);
+    grid->addWidget(new QLabel(QStringLiteral("Value %1:").arg(i + 1), &window), i % 17,
+                    (i / 17) * 2);
     values.push_back(new QLabel(&window));
     grid->addWidget(values.back(), i % 17, (i / 17) * 2 + 1);
   }

@@ -101,30 +101,33 @@ struct TDurations {
   }
 };
 
-// The window's events, forwarded to the workflow as the program does, with the ticks and
-// reports timed and sorted by what they wrote.
-class TTimedEvents : public TMainWorkflowEvents {
+// The program's workflow, which takes the window's events itself, with the ticks and reports
+// timed and sorted by what they wrote.
+class TTimedWorkflow : public TMainWorkflow {
 public:
-  TTimedEvents(TMainWorkflow &workflow, QString folder)
-      : TMainWorkflowEvents(workflow), Workflow(workflow), Folder(std::move(folder)) {}
+  using TMainWorkflow::TMainWorkflow;
+  QString Folder; // the program folder, where the flight journal is written
   bool Measuring = false;
   TDurations Ticks, SaveTicks, JournalTicks, Reports, JournalReports;
 
   void tmrRefreshTimer() override {
-    const std::int64_t saved = Workflow.LastRouteSaveTime;
+    const std::int64_t saved = LastRouteSaveTime;
     const QDateTime journal = JournalTime();
     const double wall = WallMs(), cpu = ThreadCpuMs();
-    TMainWorkflowEvents::tmrRefreshTimer();
+    TMainWorkflow::tmrRefreshTimer();
     const double w = WallMs() - wall, c = ThreadCpuMs() - cpu;
     if (!Measuring) return;
-    if (JournalTime() != journal) JournalTicks.Add(w, c);
-    else if (Workflow.LastRouteSaveTime != saved) SaveTicks.Add(w, c);
-    else Ticks.Add(w, c);
+    if (JournalTime() != journal)
+      JournalTicks.Add(w, c);
+    else if (LastRouteSaveTime != saved)
+      SaveTicks.Add(w, c);
+    else
+      Ticks.Add(w, c);
   }
   void tmrDataSendTimer() override {
     const QDateTime journal = JournalTime();
     const double wall = WallMs(), cpu = ThreadCpuMs();
-    TMainWorkflowEvents::tmrDataSendTimer();
+    TMainWorkflow::tmrDataSendTimer();
     const double w = WallMs() - wall, c = ThreadCpuMs() - cpu;
     if (!Measuring) return;
     (JournalTime() != journal ? JournalReports : Reports).Add(w, c);
@@ -140,9 +143,6 @@ public:
   }
 
 private:
-  TMainWorkflow &Workflow;
-  QString Folder;
-
   // The newest modification time of a flight journal file in the folder (null without one).
   QDateTime JournalTime() const {
     QDateTime newest;
@@ -188,7 +188,6 @@ int main(int argc, char *argv[]) {
   }
   QDir::setCurrent(folder);
 
-  std::unique_ptr<TTimedEvents> events; // outlives the program, whose destroy step it forwards
   TFastClock clock(speed);
   int result = 1;
   {
@@ -198,13 +197,14 @@ int main(int argc, char *argv[]) {
     TWorkflowTuning tuning;
     tuning.LiveFeedPort = 0;
     tuning.HttpTimeoutSeconds = program.Pilot.HttpTimeoutSeconds;
-    program.Workflow =
-        std::make_unique<TMainWorkflow>(program.Form, program.Pilot, clock, folder, program.Link,
-                                        MakeSimulatorLinkFactory(program.Link, folder),
-                                        program.LivePosition, program.LiveFeed, program.Site,
-                                        tuning);
-    events = std::make_unique<TTimedEvents>(*program.Workflow, folder);
-    program.Form.SetEvents(events.get());
+    auto timed = std::make_unique<TTimedWorkflow>(
+        program.Form, program.Pilot, clock, folder, program.Link,
+        MakeSimulatorLinkFactory(program.Link, folder), program.LivePosition, program.LiveFeed,
+        program.Site, tuning);
+    timed->Folder = folder;
+    TTimedWorkflow *events = timed.get();
+    program.Form.SetEvents(events);
+    program.Workflow = std::move(timed);
     if (!program.Start()) {
       std::fprintf(stderr, "orbilog-longflight: start-up ended\n");
       return 1;

@@ -1,23 +1,17 @@
 #pragma once
-// The airline web site as the refresh benchmark meets it, on loopback only: the reference site
-// (orbilog-site as a child process with a fresh database), a site that accepts every connection
-// and never answers, and an address that swallows connection attempts (a listening socket whose
-// accept queue is full, so the kernel drops every further SYN and the client waits for its
-// connect time-out). Owned by the benchmark's main(); the silent site accepts on its own thread.
+// The airline web sites the refresh benchmark meets besides the reference site (TSiteProcess), on
+// loopback only: a site that accepts every connection and never answers, and an address that
+// swallows connection attempts (a listening socket whose accept queue is full, so the kernel
+// drops every further SYN and the client waits for its connect time-out). Owned by the benchmark's
+// main(); the silent site accepts on its own thread.
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <QString>
-#include <QStringList>
-#include <QThread>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -53,7 +47,8 @@ public:
   ~TSilentSite() {
     Stopping = true;
     if (Acceptor.joinable()) Acceptor.join();
-    for (int c : Held) ::close(c);
+    for (int c : Held)
+      ::close(c);
     if (Fd >= 0) ::close(Fd);
   }
   bool Ok() const { return Fd >= 0; }
@@ -103,56 +98,6 @@ public:
 private:
   int Fd = -1;
   int Filler = -1;
-  int Port = 0;
-};
-
-// orbilog-site with the demo pilot in a fresh database, on a free loopback port.
-class TReferenceSite {
-public:
-  TReferenceSite(const QString &program, const QString &folder, const QString &timetable) {
-    const QString db = folder + QStringLiteral("/site.db");
-    const QString portFile = folder + QStringLiteral("/site.port");
-    const pid_t seed = Spawn(program, {QStringLiteral("--db"), db, QStringLiteral("--add-pilot"),
-                                       QStringLiteral("KVR0001"), QStringLiteral("demo"),
-                                       QStringLiteral("120.0")});
-    int status = 0;
-    if (seed < 0 || ::waitpid(seed, &status, 0) != seed || status != 0) return;
-    Pid = Spawn(program, {QStringLiteral("--db"), db, QStringLiteral("--port"), QStringLiteral("0"),
-                          QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
-                          QStringLiteral("--timetable"), timetable, QStringLiteral("--port-file"),
-                          portFile});
-    for (int i = 0; i < 500 && Pid > 0 && Port == 0; ++i) {
-      QFile file(portFile);
-      if (file.open(QIODevice::ReadOnly)) Port = file.readAll().trimmed().toInt();
-      if (Port == 0) QThread::msleep(20);
-    }
-  }
-  ~TReferenceSite() {
-    if (Pid <= 0) return;
-    ::kill(Pid, SIGTERM);
-    int status = 0;
-    ::waitpid(Pid, &status, 0);
-  }
-  bool Ok() const { return Port > 0; }
-  QString BaseURL() const { return QStringLiteral("http://127.0.0.1:%1/").arg(Port); }
-
-private:
-  static pid_t Spawn(const QString &program, const QStringList &arguments) {
-    std::vector<QByteArray> bytes{program.toLocal8Bit()};
-    for (const QString &a : arguments) bytes.push_back(a.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &b : bytes) argv.push_back(b.data());
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const int devnull = ::open("/dev/null", O_WRONLY);
-      if (devnull >= 0) ::dup2(devnull, STDOUT_FILENO);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    return pid;
-  }
-  pid_t Pid = -1;
   int Port = 0;
 };
 

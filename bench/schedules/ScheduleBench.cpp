@@ -26,15 +26,16 @@ QByteArray BuildDocument(int flights) {
       return QByteArray::number(minutes / 60).rightJustified(2, '0') + ':' +
              QByteArray::number(minutes % 60).rightJustified(2, '0');
     };
-    QByteArray line = QByteArray::number(1000 + i) + "\tAirport number " + QByteArray::number(from) +
-                      "\tA" + QByteArray::number(from).rightJustified(3, '0') + "\t" + hm(dep) + "\t" +
-                      hm(dep) + "\t" + QByteArray::number(40 + from % 20) + ".125\t-" +
-                      QByteArray::number(from % 30) + ".5\tAirport number " + QByteArray::number(to) +
-                      "\tA" + QByteArray::number(to).rightJustified(3, '0') + "\t" +
-                      (i % 50 == 0 ? QByteArray("daylight") : hm(arr)) + "\t" + hm(arr) + "\t" +
-                      QByteArray::number(40 + to % 20) + ".25\t-" + QByteArray::number(to % 30) +
-                      ".75\t" + types[i % 7] + "\tC" + QByteArray::number(1 + i % 4) + "\tHub " +
-                      QByteArray::number(i % 3) + "\n";
+    QByteArray line =
+        QByteArray::number(1000 + i) + "\tAirport number " + QByteArray::number(from) + "\tA" +
+        QByteArray::number(from).rightJustified(3, '0') + "\t" + hm(dep) + "\t" + hm(dep) + "\t" +
+        QByteArray::number(40 + from % 20) + ".125\t-" + QByteArray::number(from % 30) +
+        ".5\tAirport number " + QByteArray::number(to) + "\tA" +
+        QByteArray::number(to).rightJustified(3, '0') + "\t" +
+        (i % 50 == 0 ? QByteArray("daylight") : hm(arr)) + "\t" + hm(arr) + "\t" +
+        QByteArray::number(40 + to % 20) + ".25\t-" + QByteArray::number(to % 30) + ".75\t" +
+        types[i % 7] + "\tC" + QByteArray::number(1 + i % 4) + "\tHub " +
+        QByteArray::number(i % 3) + "\n";
     doc += line;
   }
   doc += "\nName\tMinHours\tMaxRate\nC1\t0\t4\nC2\t50\t0\nC3\t100\t2\nC4\t300\t1\n"
@@ -112,10 +113,17 @@ const TScheduleList &List() {
 void BM_RowFilter(benchmark::State &state) {
   TScheduleFilterInput input;
   switch (state.range(0)) {
-  case 0: break;                                           // only allowed
-  case 1: input.From = QStringLiteral("number 12"); break; // typed airport name
-  case 2: input.OnlyAllowed = false; input.FlightID = QStringLiteral("12"); input.ToICAO = QStringLiteral("a0");
-          input.Aircraft = QStringLiteral("B737"); break;
+  case 0:
+    break; // only allowed
+  case 1:
+    input.From = QStringLiteral("number 12");
+    break; // typed airport name
+  case 2:
+    input.OnlyAllowed = false;
+    input.FlightID = QStringLiteral("12");
+    input.ToICAO = QStringLiteral("a0");
+    input.Aircraft = QStringLiteral("B737");
+    break;
   }
   const TScheduleList &list = List();
   RunFilterChange(state, list, input);

@@ -9,71 +9,31 @@
 // answers none. Prints one "name=value" line per figure; a request unanswered within 90 s (5 s
 // with connections held) counts as failed.
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "RawHttp.h"
+#include "SiteProcess.h"
 
 namespace {
 using TClock = std::chrono::steady_clock;
 
-std::string g_program, g_timetable, g_folder;
+std::string g_program, g_timetable;
 bool g_old = false;
 
-int Run(const std::vector<std::string> &args, bool wait) {
-  std::vector<char *> argv;
-  std::vector<std::string> copy = args;
-  for (std::string &a : copy)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    freopen("/dev/null", "w", stdout);
-    freopen((g_folder + "/site.log").c_str(), "a", stderr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  if (!wait) return pid;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-struct TSite {
-  pid_t Pid = -1;
-  int Port = 0;
-};
-
-TSite Start() {
-  const std::string db = g_folder + "/site.sqlite", portFile = g_folder + "/port";
-  unlink(db.c_str());
-  unlink(portFile.c_str());
-  Run({g_program, "--db", db, "--add-pilot", "KVR0001", "demo", "120"}, true);
-  TSite site;
-  site.Pid = Run(
-      {g_program, "--db", db, "--port", "0", "--timetable", g_timetable, "--port-file", portFile},
-      false);
-  for (int i = 0; i < 500 && site.Port == 0; ++i) {
-    std::ifstream in(portFile);
-    in >> site.Port;
-    if (site.Port == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return site;
-}
-
-void Stop(TSite &site) {
-  kill(site.Pid, SIGKILL);
-  waitpid(site.Pid, nullptr, 0);
+// The site as airline staff run it, on a fresh database with the demo pilot, its log kept apart.
+TSiteSetup AsStaffRunIt() {
+  TSiteSetup setup;
+  setup.Program = QString::fromStdString(g_program);
+  setup.ServeArgs = {QStringLiteral("--timetable"), QString::fromStdString(g_timetable)};
+  setup.OpenForTests = false;
+  setup.CaptureLog = true;
+  return setup;
 }
 
 const std::string kChange =
@@ -84,14 +44,14 @@ const std::string kLoginBody = "version=1.5&pilot_id=KVR0001&password=demo";
 
 int g_timeoutMs = 90000; // the program's time-out: a request unanswered this long counts as failed
 
-bool Login(const TSite &site, const std::string &from) {
-  const TRawReply r = Exchange(from, site.Port,
-                               FormPost("/acars_pwd_2012.php", site.Port, kLoginBody), g_timeoutMs);
+bool Login(const TSiteProcess &site, const std::string &from) {
+  const TRawReply r = Exchange(
+      from, site.Port(), FormPost("/acars_pwd_2012.php", site.Port(), kLoginBody), g_timeoutMs);
   return r.Status == 200 && r.Body.rfind("1,", 0) == 0;
 }
-bool Change(const TSite &site, const std::string &from) {
-  const TRawReply r = Exchange(from, site.Port,
-                               FormPost("/acars_status_2012.php", site.Port, kChange), g_timeoutMs);
+bool Change(const TSiteProcess &site, const std::string &from) {
+  const TRawReply r = Exchange(
+      from, site.Port(), FormPost("/acars_status_2012.php", site.Port(), kChange), g_timeoutMs);
   return r.Status == 200 && r.Body == "1#change";
 }
 
@@ -100,8 +60,8 @@ std::string Address(int client) {
 }
 
 // Requests per second of what(site, address) from clients at once for seconds.
-double Rate(const TSite &site, int clients, double seconds,
-            bool (*what)(const TSite &, const std::string &), int &failed) {
+double Rate(const TSiteProcess &site, int clients, double seconds,
+            bool (*what)(const TSiteProcess &, const std::string &), int &failed) {
   std::atomic<long> done{0}, bad{0};
   const auto end = TClock::now() + std::chrono::duration<double>(seconds);
   std::vector<std::thread> threads;
@@ -131,13 +91,11 @@ int main(int argc, char **argv) {
   g_program = argv[1];
   g_timetable = argv[2];
   g_old = argc > 3 && std::string(argv[3]) == "--old";
-  char folder[] = "/tmp/bench-site-XXXXXX";
-  g_folder = mkdtemp(folder);
 
   // Throughput.
   {
-    TSite site = Start();
-    if (site.Port == 0) return 1;
+    TSiteProcess site(AsStaffRunIt());
+    if (!site.Ok) return 1;
     for (int c = 0; c < 200; ++c)
       Login(site, Address(c)); // every client's address may write
     // A wrong password for a known ID next to an unknown ID: the same time, or IDs can be told
@@ -146,8 +104,8 @@ int main(int argc, char **argv) {
       std::vector<double> ms;
       for (int i = 0; i < 20; ++i) {
         const auto start = TClock::now();
-        Exchange("127.0.3." + std::to_string(i + (id[0] == 'K' ? 1 : 101)), site.Port,
-                 FormPost("/acars_pwd_2012.php", site.Port,
+        Exchange("127.0.3." + std::to_string(i + (id[0] == 'K' ? 1 : 101)), site.Port(),
+                 FormPost("/acars_pwd_2012.php", site.Port(),
                           std::string("version=1.5&pilot_id=") + id + "&password=wrong"),
                  g_timeoutMs);
         ms.push_back(std::chrono::duration<double, std::milli>(TClock::now() - start).count());
@@ -165,14 +123,14 @@ int main(int argc, char **argv) {
     Print("change_failed_1", failed);
     Print("change_rps_200", Rate(site, 200, 5, Change, failed));
     Print("change_failed_200", failed);
-    Stop(site);
   }
 
   // Held connections: 1,000 idle and 100 trickling from 127.0.10.x on (20 per address).
   {
-    TSite site = Start();
+    TSiteProcess site(AsStaffRunIt());
+    if (!site.Ok) return 1;
     Login(site, "127.0.0.1");
-    THeldConnections held(site.Port, 1000, 100, 20, 10);
+    THeldConnections held(site.Port(), 1000, 100, 20, 10);
     Print("held_opened", held.Idle() + held.Trickling());
     std::atomic<bool> done{false};
     std::thread trickler([&] {
@@ -202,14 +160,8 @@ int main(int argc, char **argv) {
     std::thread asking([&] { Login(site, "127.0.0.1"); });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const auto start = TClock::now();
-    kill(site.Pid, SIGTERM);
-    int status = 0;
-    pid_t ended = 0;
-    while ((ended = waitpid(site.Pid, &status, WNOHANG)) == 0 &&
-           TClock::now() - start < std::chrono::seconds(60))
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    site.Stop(); // SIGTERM, killed after 10 s
     Print("sigterm_ms", std::chrono::duration<double, std::milli>(TClock::now() - start).count());
-    if (ended == 0) Stop(site);
     done = true;
     trickler.join();
     asking.join();

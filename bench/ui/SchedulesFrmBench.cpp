@@ -16,15 +16,15 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTableView>
+#include <QTemporaryDir>
 
 #include <map>
 #include <memory>
 
 #include "../schedules/SelectionList.h"
 #include "../support/ScaledTimetable.h"
-#include "model/PilotInterface.h"
+#include "RecordingPilot.h"
 #include "schedules/ScheduleFilter.h"
 #include "schedules/Schedules.h"
 #include "ui/SchedulesFrm.h"
@@ -32,13 +32,6 @@
 namespace {
 
 constexpr int kFlights = 50000;
-
-// The not-allowed message is never asked for here.
-class TSilentPilot : public IPilotMessages {
-public:
-  void ShowMessage(const QString &) override {}
-  bool AskYesNo(const QString &) override { return false; }
-};
 
 TSchedules &Store(int flights) {
   static std::map<int, std::unique_ptr<TSchedules>> stores;
@@ -90,7 +83,7 @@ void PostKey(QWidget *target, int key, const QString &text = {}) {
 
 // The dialog filled from the 50,000-flight store and shown, as SelectFlight shows it.
 struct TShownDialog {
-  TSilentPilot Pilot;
+  TRecordingPilot Pilot; // the not-allowed message is never shown here
   TfrmSchedules Dialog{Store(kFlights), Pilot};
   std::unique_ptr<TEventCounter> Counter;
   bool Ready = false;
@@ -238,7 +231,7 @@ void BM_Dialog_Aircraft(benchmark::State &state) {
 // store.
 void BM_Dialog_Open(benchmark::State &state) {
   TSchedules &store = Store(static_cast<int>(state.range(0)));
-  TSilentPilot pilot;
+  TRecordingPilot pilot;
   for (auto _ : state) {
     auto dialog = std::make_unique<TfrmSchedules>(store, pilot);
     TEventCounter counter(dialog->dbgSchedules->viewport());

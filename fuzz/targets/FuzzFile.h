@@ -8,19 +8,19 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 #include "FuzzCheck.h"
 
 class TFuzzFile {
 public:
   explicit TFuzzFile(const QString &name)
-      : m_dir(QDir(QStringLiteral("/dev/shm")).exists()
-                  ? QStringLiteral("/dev/shm/orbilog-fuzz-XXXXXX")
-                  : QDir::tempPath() + QStringLiteral("/orbilog-fuzz-XXXXXX")),
-        m_path(m_dir.filePath(name)) {
-    if (!m_dir.isValid()) {
+      : Dir(QDir(QStringLiteral("/dev/shm")).exists()
+                ? QStringLiteral("/dev/shm/orbilog-fuzz-XXXXXX")
+                : QDir::tempPath() + QStringLiteral("/orbilog-fuzz-XXXXXX")),
+        FPath(Dir.filePath(name)) {
+    if (!Dir.isValid()) {
       std::fprintf(stderr, "cannot create a scratch folder for the fuzz input\n");
       std::abort();
     }
@@ -28,18 +28,18 @@ public:
 
   // Replaces the file's content with data; aborts when it cannot (the run would test nothing).
   const QString &Write(const char *data, std::size_t size) {
-    QFile file(m_path);
+    QFile file(FPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         file.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size)) {
-      std::fprintf(stderr, "cannot write the fuzz input to %s\n", qPrintable(m_path));
+      std::fprintf(stderr, "cannot write the fuzz input to %s\n", qPrintable(FPath));
       std::abort();
     }
-    return m_path;
+    return FPath;
   }
 
-  const QString &Path() const { return m_path; }
+  const QString &Path() const { return FPath; }
 
 private:
-  QTemporaryDir m_dir;
-  QString m_path;
+  QTemporaryDir Dir;
+  QString FPath;
 };

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       FUZZ_CHECK(section.Rows.size() == section.Lines.size());
       for (const QStringList &row : section.Rows) {
         FUZZ_CHECK(row.size() == section.Columns.size());
-        for (const QString &value : row) FUZZ_CHECK(value.size() <= kDocumentValueWidth);
+        for (const QString &value : row)
+          FUZZ_CHECK(value.size() <= kDocumentValueWidth);
       }
     }
   } else {

@@ -42,8 +42,7 @@ int main(int argc, char *argv[]) {
   TMainWorkflow workflow(frmMain, dialogs, clock, programFolder, link,
                          MakeSimulatorLinkFactory(link, programFolder), livePosition, liveFeed,
                          site);
-  TMainWorkflowEvents events(workflow);
-  frmMain.SetEvents(&events);
+  frmMain.SetEvents(&workflow);
   TDestroyOnExit destroyOnExit{frmMain};
 
   if (!workflow.FormCreate() || frmMain.TerminateRequested()) return 0;

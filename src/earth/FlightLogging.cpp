@@ -1,6 +1,5 @@
 #include "earth/FlightLogging.h"
 
-#include "model/ACARSUtils.h"
 #include "model/NumberFormat.h"
 #include "model/PilotInterface.h"
 #include "model/WholeFile.h"
@@ -41,7 +40,9 @@ QByteArray TFlightLogger::BuildDocument() const {
          "    <altitudeMode>absolute</altitudeMode>\r"
          "    <coordinates>\r";
   char number[kDecimalTextMax];
-  const auto append = [&](double value) { doc.append(number, qsizetype(FormatDecimalTo(number, value))); };
+  const auto append = [&](double value) {
+    doc.append(number, qsizetype(FormatDecimalTo(number, value)));
+  };
   for (const TLoggingPoint &p : FPoints) {
     doc += ' ';
     append(p.Longitude);
@@ -64,18 +65,18 @@ bool TFlightLogger::SaveToFile(const QString &fileName, QString &error) const {
 void TFlightLogger::Clear() { FPoints.clear(); }
 
 TRouteLogWriter::TRouteLogWriter(const TFlightLogger &logger, IPilotMessages &pilot)
-    : FLogger(logger), FPilot(pilot) {}
+    : Logger(logger), Pilot(pilot) {}
 
 void TRouteLogWriter::StartFlight() { FFailureTold = false; }
 
 bool TRouteLogWriter::Save(const QString &fileName) {
   QString error;
-  if (FLogger.SaveToFile(fileName, error)) return true;
+  if (Logger.SaveToFile(fileName, error)) return true;
   if (!FFailureTold) {
     FFailureTold = true;
-    FPilot.ShowMessage(QStringLiteral("Could not write the Google Earth route log \"%1\": %2\r"
-                                      "The route is kept and written again at the next save.")
-                           .arg(fileName, error));
+    Pilot.ShowMessage(QStringLiteral("Could not write the Google Earth route log \"%1\": %2\r"
+                                     "The route is kept and written again at the next save.")
+                          .arg(fileName, error));
   }
   return false;
 }

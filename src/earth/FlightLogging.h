@@ -13,9 +13,9 @@ class IPilotMessages;
 // One recorded position.
 class TLoggingPoint {
 public:
-  double Latitude = 0.0;      // degrees, north positive
-  double Longitude = 0.0;     // degrees, east positive
-  std::int32_t Altitude = 0;  // whole feet above mean sea level
+  double Latitude = 0.0;     // degrees, north positive
+  double Longitude = 0.0;    // degrees, east positive
+  std::int32_t Altitude = 0; // whole feet above mean sea level
 };
 
 // The recorded track of the current flight, in the order the points were added.
@@ -59,7 +59,7 @@ public:
   bool FailureTold() const { return FFailureTold; }
 
 private:
-  const TFlightLogger &FLogger;
-  IPilotMessages &FPilot;
+  const TFlightLogger &Logger;
+  IPilotMessages &Pilot;
   bool FFailureTold = false;
 };

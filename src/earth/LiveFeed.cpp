@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "model/ACARSUtils.h"
+#include "model/TextFormat.h"
 
 QByteArray BuildPlacemarkDocument(const TLivePositionValues &values) {
   QByteArray doc;
@@ -38,13 +38,13 @@ QByteArray BuildPlacemarkDocument(const TLivePositionValues &values) {
 }
 
 void TLivePosition::Publish(std::int32_t headingTrue, double longitude, double latitude) {
-  std::lock_guard<std::mutex> lock(FMutex);
-  FValues = TLivePositionValues{headingTrue, longitude, latitude};
+  std::lock_guard<std::mutex> lock(Mutex);
+  Values = TLivePositionValues{headingTrue, longitude, latitude};
 }
 
 TLivePositionValues TLivePosition::Read() const {
-  std::lock_guard<std::mutex> lock(FMutex);
-  return FValues;
+  std::lock_guard<std::mutex> lock(Mutex);
+  return Values;
 }
 
 namespace {
@@ -72,7 +72,7 @@ THttpServerLimits TLiveFeedServer::Limits() {
 }
 
 TLiveFeedServer::TLiveFeedServer(const TLivePosition &position)
-    : FServer(
+    : Server(
           [&position](const THttpRequest &) {
             // Every method and path, whatever the headers (a Range included): the whole document.
             const QByteArray doc = BuildPlacemarkDocument(position.Read());
@@ -82,16 +82,16 @@ TLiveFeedServer::TLiveFeedServer(const TLivePosition &position)
 
 TLiveFeedServer::~TLiveFeedServer() { Stop(); }
 
-bool TLiveFeedServer::IsRunning() const { return FServer.IsRunning(); }
+bool TLiveFeedServer::IsRunning() const { return Server.IsRunning(); }
 
-std::uint16_t TLiveFeedServer::Port() const { return FServer.Port(); }
+std::uint16_t TLiveFeedServer::Port() const { return Server.Port(); }
 
 bool TLiveFeedServer::Start(std::uint16_t port, QString &error) {
   error.clear();
   std::error_code err;
-  if (FServer.Start(std::string(), port, err)) return true;
+  if (Server.Start(std::string(), port, err)) return true;
   error = StartError(port, err);
   return false;
 }
 
-void TLiveFeedServer::Stop() { FServer.Stop(); }
+void TLiveFeedServer::Stop() { Server.Stop(); }

@@ -35,8 +35,8 @@ public:
   TLivePositionValues Read() const;
 
 private:
-  mutable std::mutex FMutex;
-  TLivePositionValues FValues;
+  mutable std::mutex Mutex;
+  TLivePositionValues Values;
 };
 
 // The HTTP server of the feed. Owned by the main window, which starts and stops it on the UI
@@ -67,5 +67,5 @@ public:
   static THttpServerLimits Limits();
 
 private:
-  THttpServer FServer;
+  THttpServer Server;
 };

@@ -79,7 +79,7 @@ struct THttpServer::TImpl {
   THttpResponse TooLarge() const {
     return {413,
             "Error 413: the request body is larger than " +
-                std::to_string(Owner->FLimits.MaxBodyBytes) + " bytes\n",
+                std::to_string(Owner->Limits.MaxBodyBytes) + " bytes\n",
             "text/plain",
             {}};
   }
@@ -106,8 +106,8 @@ struct THttpServer::TImpl {
       unsigned long long declared = 0;
       const auto [end, ec] =
           std::from_chars(length.data(), length.data() + length.size(), declared);
-      if (owner.FLimits.KeepBody && !length.empty() && ec == std::errc() &&
-          end == length.data() + length.size() && declared > owner.FLimits.MaxBodyBytes) {
+      if (owner.Limits.KeepBody && !length.empty() && ec == std::errc() &&
+          end == length.data() + length.size() && declared > owner.Limits.MaxBodyBytes) {
         pending->Answered = true;
         return Queue(connection, self->TooLarge());
       }
@@ -116,14 +116,14 @@ struct THttpServer::TImpl {
     if (*uploadSize != 0) {
       const std::size_t size = *uploadSize;
       *uploadSize = 0;
-      if (pending->Answered || !owner.FLimits.KeepBody) return MHD_YES;
-      if (pending->TooLarge || pending->Request.Body.size() + size > owner.FLimits.MaxBodyBytes) {
+      if (pending->Answered || !owner.Limits.KeepBody) return MHD_YES;
+      if (pending->TooLarge || pending->Request.Body.size() + size > owner.Limits.MaxBodyBytes) {
         // A body without a declared length that outgrows the bound: dropped as it comes and
         // answered 413 at its end; one that goes on far beyond the bound loses its connection.
         if (!pending->TooLarge) pending->Request.Body.clear();
         pending->TooLarge = true;
         pending->Dropped += size;
-        return pending->Dropped > 8 * owner.FLimits.MaxBodyBytes ? MHD_NO : MHD_YES;
+        return pending->Dropped > 8 * owner.Limits.MaxBodyBytes ? MHD_NO : MHD_YES;
       }
       pending->Request.Body.append(uploadData, size);
       return MHD_YES;
@@ -133,7 +133,7 @@ struct THttpServer::TImpl {
     if (pending->TooLarge) return Queue(connection, self->TooLarge());
     THttpResponse answer;
     try {
-      answer = owner.FHandler(pending->Request);
+      answer = owner.Handler(pending->Request);
     } catch (const std::exception &e) {
       answer = {500, std::string("Error 500: ") + e.what() + "\n", "text/plain", {}};
     } catch (...) {
@@ -158,24 +158,24 @@ struct THttpServer::TImpl {
 
   static void Log(void *cls, const char *format, va_list args) {
     auto *self = static_cast<TImpl *>(cls);
-    if (!self->Owner->FLogger) return;
+    if (!self->Owner->Logger) return;
     char text[512];
     std::vsnprintf(text, sizeof(text), format, args);
     std::string line(text);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
       line.pop_back();
-    self->Owner->FLogger(line);
+    self->Owner->Logger(line);
   }
 };
 
 THttpServer::THttpServer(THandler handler, THttpServerLimits limits, TLogger logger)
-    : FHandler(std::move(handler)), FLimits(limits), FLogger(std::move(logger)) {}
+    : Handler(std::move(handler)), Limits(limits), Logger(std::move(logger)) {}
 
 THttpServer::~THttpServer() { Stop(); }
 
-bool THttpServer::IsRunning() const { return FImpl && FImpl->Daemon; }
+bool THttpServer::IsRunning() const { return Impl && Impl->Daemon; }
 
-unsigned THttpServer::OpenConnections() const { return FImpl ? FImpl->Connections.load() : 0; }
+unsigned THttpServer::OpenConnections() const { return Impl ? Impl->Connections.load() : 0; }
 
 bool THttpServer::Start(const std::string &address, std::uint16_t port, std::error_code &error) {
   error.clear();
@@ -187,13 +187,13 @@ bool THttpServer::Start(const std::string &address, std::uint16_t port, std::err
   auto impl = std::make_unique<TImpl>();
   impl->Owner = this;
   unsigned flags = MHD_USE_AUTO | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_ITC;
-  if (FLogger) flags |= MHD_USE_ERROR_LOG;
-  const unsigned threads = std::max(1u, FLimits.Threads);
+  if (Logger) flags |= MHD_USE_ERROR_LOG;
+  const unsigned threads = std::max(1u, Limits.Threads);
   impl->Daemon = MHD_start_daemon(
       flags, 0, nullptr, nullptr, &TImpl::Access, impl.get(), MHD_OPTION_EXTERNAL_LOGGER,
       &TImpl::Log, impl.get(), MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(sock),
-      MHD_OPTION_CONNECTION_LIMIT, FLimits.MaxConnections, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
-      FLimits.MaxPerAddress, MHD_OPTION_CONNECTION_TIMEOUT, FLimits.IdleTimeoutSeconds,
+      MHD_OPTION_CONNECTION_LIMIT, Limits.MaxConnections, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+      Limits.MaxPerAddress, MHD_OPTION_CONNECTION_TIMEOUT, Limits.IdleTimeoutSeconds,
       MHD_OPTION_NOTIFY_COMPLETED, &TImpl::Completed, impl.get(), MHD_OPTION_NOTIFY_CONNECTION,
       &TImpl::Connection, impl.get(), MHD_OPTION_THREAD_POOL_SIZE, threads > 1 ? threads : 0u,
       MHD_OPTION_END);
@@ -202,15 +202,15 @@ bool THttpServer::Start(const std::string &address, std::uint16_t port, std::err
     error = std::make_error_code(std::errc::resource_unavailable_try_again);
     return false;
   }
-  FImpl = std::move(impl);
+  Impl = std::move(impl);
   FPort = bound;
   return true;
 }
 
 void THttpServer::Stop() {
-  if (!FImpl) return;
+  if (!Impl) return;
   // Closes the listening socket and every connection, and joins the server's threads.
-  if (FImpl->Daemon) MHD_stop_daemon(FImpl->Daemon);
-  FImpl.reset();
+  if (Impl->Daemon) MHD_stop_daemon(Impl->Daemon);
+  Impl.reset();
   FPort = 0;
 }

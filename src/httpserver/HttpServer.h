@@ -74,15 +74,15 @@ public:
   unsigned OpenConnections() const;
 
   // Calls the handler as a connection would (for the handler's own tests and fuzzing).
-  THttpResponse Dispatch(const THttpRequest &request) const { return FHandler(request); }
+  THttpResponse Dispatch(const THttpRequest &request) const { return Handler(request); }
 
   struct TImpl;
 
 private:
-  THandler FHandler;
-  THttpServerLimits FLimits;
-  TLogger FLogger;
-  std::unique_ptr<TImpl> FImpl;
+  THandler Handler;
+  THttpServerLimits Limits;
+  TLogger Logger;
+  std::unique_ptr<TImpl> Impl;
   std::uint16_t FPort = 0;
 };
 

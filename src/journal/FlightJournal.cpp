@@ -63,26 +63,49 @@ QJsonValue StampValue(std::int64_t msSinceEpoch) {
   return StampText(QDateTime::fromMSecsSinceEpoch(msSinceEpoch));
 }
 
+// The journal's keys of a selected flight and of a stage point, each with its field: the one
+// list that writing and reading walk (Visit has Integer, Number, String and Time).
+template <typename Flight, typename Visit> void WalkFlight(Flight &f, Visit &&visit) {
+  visit.Integer("flightId", f.FlightID);
+  visit.String("fromName", f.FromName);
+  visit.String("fromIcao", f.FromICAO);
+  visit.Number("fromLatitude", f.FromLat);
+  visit.Number("fromLongitude", f.FromLong);
+  visit.String("toName", f.ToName);
+  visit.String("toIcao", f.ToICAO);
+  visit.Number("toLatitude", f.ToLat);
+  visit.Number("toLongitude", f.ToLong);
+  visit.Time("departureTime", f.DepartureTime);
+  visit.Time("arrivalTime", f.ArrivalTime);
+  visit.String("aircraft", f.Aircraft);
+  visit.Integer("maxRate", f.MaxRate);
+}
+
+template <typename Stage, typename Visit> void WalkStage(Stage &stage, Visit &&visit) {
+  visit.Time("localTime", stage.LocalTime);
+  visit.Time("zuluTime", stage.ZuluTime);
+  visit.Integer("fuel", stage.Fuel);
+}
+
+// Puts the walked values into an object.
+struct TObjectWriter {
+  QJsonObject Object;
+  void Integer(const char *key, std::int32_t v) { Object.insert(QLatin1String(key), v); }
+  void Number(const char *key, double v) { Object.insert(QLatin1String(key), v); }
+  void String(const char *key, const QString &v) { Object.insert(QLatin1String(key), v); }
+  void Time(const char *key, TDateTime v) { Object.insert(QLatin1String(key), TimeValue(v)); }
+};
+
 QJsonObject StageObject(const TStagePointData &stage) {
-  return QJsonObject{{QStringLiteral("localTime"), TimeValue(stage.LocalTime)},
-                     {QStringLiteral("zuluTime"), TimeValue(stage.ZuluTime)},
-                     {QStringLiteral("fuel"), stage.Fuel}};
+  TObjectWriter w;
+  WalkStage(stage, w);
+  return w.Object;
 }
 
 QJsonObject FlightObject(const TCurrentFlight &f) {
-  return QJsonObject{{QStringLiteral("flightId"), f.FlightID},
-                     {QStringLiteral("fromName"), f.FromName},
-                     {QStringLiteral("fromIcao"), f.FromICAO},
-                     {QStringLiteral("fromLatitude"), f.FromLat},
-                     {QStringLiteral("fromLongitude"), f.FromLong},
-                     {QStringLiteral("toName"), f.ToName},
-                     {QStringLiteral("toIcao"), f.ToICAO},
-                     {QStringLiteral("toLatitude"), f.ToLat},
-                     {QStringLiteral("toLongitude"), f.ToLong},
-                     {QStringLiteral("departureTime"), TimeValue(f.DepartureTime)},
-                     {QStringLiteral("arrivalTime"), TimeValue(f.ArrivalTime)},
-                     {QStringLiteral("aircraft"), f.Aircraft},
-                     {QStringLiteral("maxRate"), f.MaxRate}};
+  TObjectWriter w;
+  WalkFlight(f, w);
+  return w.Object;
 }
 
 constexpr char kPointFormat[] = "is not \"latitude longitude altitude\"";
@@ -190,28 +213,21 @@ private:
   QString &Error;
 };
 
+// Takes the walked values from a reader.
+struct TObjectReader {
+  TReader &Reader;
+  void Integer(const char *key, std::int32_t &v) { v = Reader.Integer(QLatin1String(key)); }
+  void Number(const char *key, double &v) { v = Reader.Number(QLatin1String(key)); }
+  void String(const char *key, QString &v) { v = Reader.String(QLatin1String(key)); }
+  void Time(const char *key, TDateTime &v) { v = Reader.Time(QLatin1String(key)); }
+};
+
 void ReadStage(TReader parent, const char *name, TStagePointData &stage) {
   TReader r = parent.Child(QLatin1String(name));
-  stage.LocalTime = r.Time(QStringLiteral("localTime"));
-  stage.ZuluTime = r.Time(QStringLiteral("zuluTime"));
-  stage.Fuel = r.Integer(QStringLiteral("fuel"));
+  WalkStage(stage, TObjectReader{r});
 }
 
-void ReadFlight(TReader r, TCurrentFlight &f) {
-  f.FlightID = r.Integer(QStringLiteral("flightId"));
-  f.FromName = r.String(QStringLiteral("fromName"));
-  f.FromICAO = r.String(QStringLiteral("fromIcao"));
-  f.FromLat = r.Number(QStringLiteral("fromLatitude"));
-  f.FromLong = r.Number(QStringLiteral("fromLongitude"));
-  f.ToName = r.String(QStringLiteral("toName"));
-  f.ToICAO = r.String(QStringLiteral("toIcao"));
-  f.ToLat = r.Number(QStringLiteral("toLatitude"));
-  f.ToLong = r.Number(QStringLiteral("toLongitude"));
-  f.DepartureTime = r.Time(QStringLiteral("departureTime"));
-  f.ArrivalTime = r.Time(QStringLiteral("arrivalTime"));
-  f.Aircraft = r.String(QStringLiteral("aircraft"));
-  f.MaxRate = r.Integer(QStringLiteral("maxRate"));
-}
+void ReadFlight(TReader r, TCurrentFlight &f) { WalkFlight(f, TObjectReader{r}); }
 
 // Version 1 kept the points in the JSON text; later versions name how many of the points text's
 // first lines belong to the record.

@@ -33,17 +33,28 @@ public:
   TDateTime ZuluTime = 0.0;  // simulator UTC time of day
   std::int32_t Fuel = 0;     // whole kilograms
 
-  void Assign(const TStagePointData &source);
-  void Clear();
+  void Assign(const TStagePointData &source) { *this = source; }
+  void Clear() { *this = TStagePointData(); }
+  bool operator==(const TStagePointData &) const = default;
+};
+
+// Why a record in Pre-flight is not ready to start (a 32-bit value; other values mean no reason).
+enum TNotReadyReason : std::int32_t {
+  nrNone = 0,
+  nrCrashed = 1,     // the simulator reports a crash
+  nrSlewMode = 2,    // the simulator is in slew mode
+  nrBrakeNotSet = 3, // parking brake not set
+  nrNotOnGround = 4,
 };
 
 // The live snapshot in program units. Written only by the polling thread's working record; the
 // main window keeps its own copy refreshed by Assign. Each record owns its four stage points
-// (held by value, so two records never share one).
+// (held by value, so two records never share one). Copied and compared field by field by the
+// compiler, so a new field is never left out of either.
 class TFlightData {
 public:
   bool ReadyToStart = false;
-  std::int32_t NotReadyReason = 0; // 0 none, 1 crashed, 2 slew mode, 3 brake not set, 4 not on ground
+  TNotReadyReason NotReadyReason = nrNone;
   TStagePointData StageOut;
   TStagePointData StageOff;
   TStagePointData StageOn;
@@ -51,23 +62,25 @@ public:
   TFlightPhase Phase = fpNotConnected;
   TDateTime SimLocalTime = 0.0;
   TDateTime SimZuluTime = 0.0;
-  std::int32_t IAS = 0;           // knots
-  std::int32_t TakeoffSpeed = 0;  // knots
-  std::int32_t LandingSpeed = 0;  // knots
-  double TouchdownVS = 0.0;       // feet per minute, negative when descending
-  std::int32_t Altitude = 0;      // feet above mean sea level
-  std::int32_t HeadingMag = 0;    // degrees 0..359
-  std::int32_t HeadingTrue = 0;   // degrees 0..359
-  std::int32_t GroundSpeed = 0;   // knots
-  double Latitude = 0.0;          // degrees, north positive
-  double Longitude = 0.0;         // degrees, east positive
+  std::int32_t IAS = 0;          // knots
+  std::int32_t TakeoffSpeed = 0; // knots
+  std::int32_t LandingSpeed = 0; // knots
+  double TouchdownVS = 0.0;      // feet per minute, negative when descending
+  std::int32_t Altitude = 0;     // feet above mean sea level
+  std::int32_t HeadingMag = 0;   // degrees 0..359
+  std::int32_t HeadingTrue = 0;  // degrees 0..359
+  std::int32_t GroundSpeed = 0;  // knots
+  double Latitude = 0.0;         // degrees, north positive
+  double Longitude = 0.0;        // degrees, east positive
   bool Crashed = false;
 
   // Copies every field, stage points included, into this record's own stage points.
-  void Assign(const TFlightData &source);
+  void Assign(const TFlightData &source) { *this = source; }
   // Copies only the flight's progress: Phase, the four stage points, TakeoffSpeed, LandingSpeed
   // and TouchdownVS (what a stored flight needs to go on); the live values stay.
   void AssignProgress(const TFlightData &source);
   // Clears everything and sets Phase to Pre-flight (not Not connected).
   void Reset();
+
+  bool operator==(const TFlightData &) const = default;
 };

@@ -24,13 +24,13 @@ QString TDataProtection::JoinProtectedText(const QString &tag, const QByteArray 
 bool TDataProtection::SplitProtectedText(const QString &text, const QString &tag,
                                          QByteArray &sealed) const {
   if (!text.startsWith(tag)) {
-    m_error = QStringLiteral("not a value protected on this system");
+    Error = QStringLiteral("not a value protected on this system");
     return false;
   }
   const auto decoded = QByteArray::fromBase64Encoding(text.mid(tag.size()).toLatin1(),
                                                       QByteArray::AbortOnBase64DecodingErrors);
   if (!decoded) {
-    m_error = QStringLiteral("damaged protected value");
+    Error = QStringLiteral("damaged protected value");
     return false;
   }
   sealed = decoded.decoded;

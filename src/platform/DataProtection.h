@@ -28,15 +28,15 @@ public:
   // made it. Legacy values consist of hex digits only and never do.
   static bool IsProtectedText(const QString &text);
 
-  QString ErrorText() const { return m_error; }
-  QString KeyFolder() const { return m_keyFolder; }
+  QString ErrorText() const { return Error; }
+  QString KeyFolder() const { return FKeyFolder; }
 
 private:
   // The text form shared by both platforms: tag, then base64 of the sealed bytes.
   static QString JoinProtectedText(const QString &tag, const QByteArray &sealed);
-  // False with m_error set when text lacks the tag or its base64 is damaged.
+  // False with Error set when text lacks the tag or its base64 is damaged.
   bool SplitProtectedText(const QString &text, const QString &tag, QByteArray &sealed) const;
 
-  QString m_keyFolder;
-  mutable QString m_error;
+  QString FKeyFolder;
+  mutable QString Error;
 };

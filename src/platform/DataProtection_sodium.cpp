@@ -98,16 +98,16 @@ bool SodiumReady(QString &error) {
 }
 } // namespace
 
-TDataProtection::TDataProtection(QString keyFolder) : m_keyFolder(std::move(keyFolder)) {
-  if (!m_keyFolder.endsWith(QLatin1Char('/'))) m_keyFolder += QLatin1Char('/');
+TDataProtection::TDataProtection(QString keyFolder) : FKeyFolder(std::move(keyFolder)) {
+  if (!FKeyFolder.endsWith(QLatin1Char('/'))) FKeyFolder += QLatin1Char('/');
 }
 
 bool TDataProtection::Protect(const QByteArray &plain, QString &protectedText) const {
-  m_error.clear();
-  if (!SodiumReady(m_error)) return false;
-  const QByteArray path = QFile::encodeName(m_keyFolder + QLatin1String(kKeyFileName));
+  Error.clear();
+  if (!SodiumReady(Error)) return false;
+  const QByteArray path = QFile::encodeName(FKeyFolder + QLatin1String(kKeyFileName));
   TKey key;
-  if (!CreateKeyIfMissing(m_keyFolder, path, m_error) || !ReadKey(path, key, m_error)) return false;
+  if (!CreateKeyIfMissing(FKeyFolder, path, Error) || !ReadKey(path, key, Error)) return false;
 
   QByteArray sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), '\0');
   auto *nonce = reinterpret_cast<unsigned char *>(sealed.data());
@@ -120,18 +120,18 @@ bool TDataProtection::Protect(const QByteArray &plain, QString &protectedText) c
 }
 
 bool TDataProtection::Unprotect(const QString &protectedText, QByteArray &plain) const {
-  m_error.clear();
+  Error.clear();
   plain.clear();
   QByteArray sealed;
   if (!SplitProtectedText(protectedText, kTag, sealed)) return false;
   const qsizetype overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
   if (sealed.size() < overhead) {
-    m_error = QStringLiteral("damaged protected value");
+    Error = QStringLiteral("damaged protected value");
     return false;
   }
-  if (!SodiumReady(m_error)) return false;
+  if (!SodiumReady(Error)) return false;
   TKey key;
-  if (!ReadKey(QFile::encodeName(m_keyFolder + QLatin1String(kKeyFileName)), key, m_error))
+  if (!ReadKey(QFile::encodeName(FKeyFolder + QLatin1String(kKeyFileName)), key, Error))
     return false;
   const auto *nonce = reinterpret_cast<const unsigned char *>(sealed.constData());
   QByteArray result(sealed.size() - overhead, '\0');
@@ -139,7 +139,7 @@ bool TDataProtection::Unprotect(const QString &protectedText, QByteArray &plain)
           reinterpret_cast<unsigned char *>(result.data()), nonce + crypto_secretbox_NONCEBYTES,
           static_cast<unsigned long long>(sealed.size() - crypto_secretbox_NONCEBYTES), nonce,
           key.bytes) != 0) {
-    m_error = QStringLiteral("the value was not protected with this user's key");
+    Error = QStringLiteral("the value was not protected with this user's key");
     return false;
   }
   plain = result;

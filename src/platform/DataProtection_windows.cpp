@@ -14,15 +14,15 @@ std::string Bytes(const QByteArray &bytes) {
 }
 } // namespace
 
-TDataProtection::TDataProtection(QString keyFolder) : m_keyFolder(std::move(keyFolder)) {}
+TDataProtection::TDataProtection(QString keyFolder) : FKeyFolder(std::move(keyFolder)) {}
 
 bool TDataProtection::Protect(const QByteArray &plain, QString &protectedText) const {
-  m_error.clear();
+  Error.clear();
   std::string secret = Bytes(plain), sealed, error;
   const bool ok = ProtectForUser(secret, sealed, error);
   ForgetSecret(secret);
   if (!ok) {
-    m_error = QString::fromStdString(error);
+    Error = QString::fromStdString(error);
     return false;
   }
   protectedText =
@@ -31,13 +31,13 @@ bool TDataProtection::Protect(const QByteArray &plain, QString &protectedText) c
 }
 
 bool TDataProtection::Unprotect(const QString &protectedText, QByteArray &plain) const {
-  m_error.clear();
+  Error.clear();
   plain.clear();
   QByteArray sealed;
   if (!SplitProtectedText(protectedText, kTag, sealed)) return false;
   std::string opened, error;
   if (!UnprotectForUser(Bytes(sealed), opened, error)) {
-    m_error = QString::fromStdString(error);
+    Error = QString::fromStdString(error);
     return false;
   }
   plain = QByteArray(opened.data(), static_cast<qsizetype>(opened.size()));

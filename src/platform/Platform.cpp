@@ -13,7 +13,8 @@ QByteArray ToCodePage(const QString &text) {
 }
 
 QString FromCodePage(const QByteArray &bytes) {
-  const std::u16string text = FromSingleByte(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  const std::u16string text =
+      FromSingleByte(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 

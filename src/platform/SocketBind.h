@@ -13,3 +13,5 @@ bool StartSockets();
 // options, bound and listening; for IPv6, dualStack also takes IPv4. kNoSocket with error.
 TSocketHandle BindAndListen(const void *address, int length, bool dualStack,
                             std::uint16_t &boundPort, std::error_code &error);
+// The port of a bound socket's address as getsockname gives it (a sockaddr_in or sockaddr_in6).
+std::uint16_t PortOfAddress(const void *address);

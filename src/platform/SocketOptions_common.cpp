@@ -13,6 +13,12 @@
 
 #include "platform/SocketBind.h"
 
+std::uint16_t PortOfAddress(const void *address) {
+  const auto *family = static_cast<const sockaddr_storage *>(address);
+  return ntohs(family->ss_family == AF_INET6 ? static_cast<const sockaddr_in6 *>(address)->sin6_port
+                                             : static_cast<const sockaddr_in *>(address)->sin_port);
+}
+
 TSocketHandle OpenListenSocket(const std::string &address, std::uint16_t port,
                                std::uint16_t &boundPort, std::error_code &error) {
   if (!StartSockets()) {

@@ -58,9 +58,7 @@ TSocketHandle BindAndListen(const void *address, int length, bool dualStack,
     closesocket(sock);
     return kNoSocket;
   }
-  boundPort =
-      ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6 &>(bound).sin6_port
-                                        : reinterpret_cast<const sockaddr_in &>(bound).sin_port);
+  boundPort = PortOfAddress(&bound);
   error.clear();
   return sock;
 }

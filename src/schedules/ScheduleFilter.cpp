@@ -40,35 +40,35 @@ TScheduleList::TTextColumn TScheduleList::Column(TScheduleField field) {
 }
 
 void TScheduleList::Clear(std::size_t rows) {
-  m_flightIds.clear();
-  m_flightIds.reserve(rows);
-  m_allowed.clear();
-  m_allowed.reserve(rows);
-  for (std::vector<double> &numbers : m_numbers) {
+  FlightIDs.clear();
+  FlightIDs.reserve(rows);
+  FAllowed.clear();
+  FAllowed.reserve(rows);
+  for (std::vector<double> &numbers : Numbers) {
     numbers.clear();
     numbers.reserve(rows);
   }
-  for (TTexts &texts : m_texts) {
+  for (TTexts &texts : Texts) {
     texts = TTexts();
     texts.Ids.reserve(rows);
   }
-  m_digits.clear();
-  m_digits.reserve(rows * 6);
-  m_digitStarts.clear();
-  m_digitStarts.reserve(rows + 1);
+  FlightIDDigits.clear();
+  FlightIDDigits.reserve(rows * 6);
+  FFlightIDStarts.clear();
+  FFlightIDStarts.reserve(rows + 1);
 }
 
 void TScheduleList::AppendFlightID(std::int32_t id) {
-  m_flightIds.push_back(id);
-  m_digitStarts.push_back(static_cast<std::uint32_t>(m_digits.size()));
+  FlightIDs.push_back(id);
+  FFlightIDStarts.push_back(static_cast<std::uint32_t>(FlightIDDigits.size()));
   char digits[16];
   for (char c : Digits(id, digits))
-    m_digits.push_back(char16_t(c));
+    FlightIDDigits.push_back(char16_t(c));
 }
 
 void TScheduleList::Finish() {
-  m_digitStarts.push_back(static_cast<std::uint32_t>(m_digits.size()));
-  for (TTexts &texts : m_texts) {
+  FFlightIDStarts.push_back(static_cast<std::uint32_t>(FlightIDDigits.size()));
+  for (TTexts &texts : Texts) {
     texts.Upper.reserve(texts.Shown.size());
     for (const QString &shown : texts.Shown)
       texts.Upper.push_back(AsciiUpper(shown));
@@ -104,7 +104,7 @@ void TScheduleList::Assign(const TSchedules &store) {
     for (std::size_t c = 0; c < tcCount; ++c) {
       const std::int64_t poolIndex = flights.TextIndex(r, sources[c].Column);
       std::int64_t &id = ids[c][poolIndex < 0 ? pool.size() : static_cast<std::size_t>(poolIndex)];
-      TTexts &texts = m_texts[c];
+      TTexts &texts = Texts[c];
       if (id < 0) {
         id = static_cast<std::int64_t>(texts.Shown.size());
         const QString stored =
@@ -116,12 +116,12 @@ void TScheduleList::Assign(const TSchedules &store) {
       }
       texts.Ids.push_back(static_cast<std::uint32_t>(id));
     }
-    m_allowed.push_back(static_cast<std::uint8_t>(allowedById[m_texts[tcCategory].Ids.back()]));
-    m_numbers[nmDeparture].push_back(flights.Float(r, F::DepartureTime));
-    m_numbers[nmArrival].push_back(flights.Float(r, F::ArrivalTime));
-    m_numbers[nmDepartureUTC].push_back(flights.Float(r, F::DepartureTimeUTC));
-    m_numbers[nmArrivalUTC].push_back(flights.Float(r, F::ArrivalTimeUTC));
-    m_numbers[nmEnroute].push_back(flights.Float(r, F::EnrouteTime));
+    FAllowed.push_back(static_cast<std::uint8_t>(allowedById[Texts[tcCategory].Ids.back()]));
+    Numbers[nmDeparture].push_back(flights.Float(r, F::DepartureTime));
+    Numbers[nmArrival].push_back(flights.Float(r, F::ArrivalTime));
+    Numbers[nmDepartureUTC].push_back(flights.Float(r, F::DepartureTimeUTC));
+    Numbers[nmArrivalUTC].push_back(flights.Float(r, F::ArrivalTimeUTC));
+    Numbers[nmEnroute].push_back(flights.Float(r, F::EnrouteTime));
   }
   Finish();
 }
@@ -134,7 +134,7 @@ void TScheduleList::Assign(const std::vector<TScheduleRow> &rows) {
     const QString *values[tcCount] = {&row.From,     &row.FromICAO, &row.To, &row.ToICAO,
                                       &row.Aircraft, &row.Category, &row.Hub};
     for (std::size_t c = 0; c < tcCount; ++c) {
-      TTexts &texts = m_texts[c];
+      TTexts &texts = Texts[c];
       auto found = known[c].constFind(*values[c]);
       if (found == known[c].cend()) {
         found = known[c].insert(*values[c], static_cast<std::uint32_t>(texts.Shown.size()));
@@ -142,97 +142,97 @@ void TScheduleList::Assign(const std::vector<TScheduleRow> &rows) {
       }
       texts.Ids.push_back(*found);
     }
-    m_allowed.push_back(row.Allowed);
-    m_numbers[nmDeparture].push_back(row.DepartureTime);
-    m_numbers[nmArrival].push_back(row.ArrivalTime);
-    m_numbers[nmDepartureUTC].push_back(row.DepartureTimeUTC);
-    m_numbers[nmArrivalUTC].push_back(row.ArrivalTimeUTC);
-    m_numbers[nmEnroute].push_back(row.EnrouteTime);
+    FAllowed.push_back(row.Allowed);
+    Numbers[nmDeparture].push_back(row.DepartureTime);
+    Numbers[nmArrival].push_back(row.ArrivalTime);
+    Numbers[nmDepartureUTC].push_back(row.DepartureTimeUTC);
+    Numbers[nmArrivalUTC].push_back(row.ArrivalTimeUTC);
+    Numbers[nmEnroute].push_back(row.EnrouteTime);
   }
   Finish();
 }
 
 TScheduleRow TScheduleList::Row(int index) const {
   const std::size_t i = Index(index);
-  const auto text = [&](TTextColumn c) { return m_texts[c].Shown[m_texts[c].Ids[i]]; };
+  const auto text = [&](TTextColumn c) { return Texts[c].Shown[Texts[c].Ids[i]]; };
   TScheduleRow row;
-  row.FlightID = m_flightIds[i];
+  row.FlightID = FlightIDs[i];
   row.From = text(tcFrom);
   row.FromICAO = text(tcFromICAO);
-  row.DepartureTime = m_numbers[nmDeparture][i];
+  row.DepartureTime = Numbers[nmDeparture][i];
   row.To = text(tcTo);
   row.ToICAO = text(tcToICAO);
-  row.ArrivalTime = m_numbers[nmArrival][i];
+  row.ArrivalTime = Numbers[nmArrival][i];
   row.Aircraft = text(tcAircraft);
   row.Hub = text(tcHub);
   row.Category = text(tcCategory);
-  row.Allowed = m_allowed[i] != 0;
-  row.DepartureTimeUTC = m_numbers[nmDepartureUTC][i];
-  row.ArrivalTimeUTC = m_numbers[nmArrivalUTC][i];
-  row.EnrouteTime = m_numbers[nmEnroute][i];
+  row.Allowed = FAllowed[i] != 0;
+  row.DepartureTimeUTC = Numbers[nmDepartureUTC][i];
+  row.ArrivalTimeUTC = Numbers[nmArrivalUTC][i];
+  row.EnrouteTime = Numbers[nmEnroute][i];
   return row;
 }
 
 QStringView TScheduleList::UpperText(TScheduleField field, int index) const {
   const std::size_t i = Index(index);
   if (field == TScheduleField::FlightID)
-    return QStringView(m_digits.data() + m_digitStarts[i],
-                       static_cast<qsizetype>(m_digitStarts[i + 1] - m_digitStarts[i]));
-  const TTexts &texts = m_texts[Column(field)];
+    return QStringView(FlightIDDigits.data() + FFlightIDStarts[i],
+                       static_cast<qsizetype>(FFlightIDStarts[i + 1] - FFlightIDStarts[i]));
+  const TTexts &texts = Texts[Column(field)];
   return texts.Upper[texts.Ids[i]];
 }
 
 const std::vector<QString> &TScheduleList::DistinctUpper(TScheduleField field) const {
-  return m_texts[Column(field)].Upper;
+  return Texts[Column(field)].Upper;
 }
 
 const std::vector<std::uint32_t> &TScheduleList::TextIds(TScheduleField field) const {
-  return m_texts[Column(field)].Ids;
+  return Texts[Column(field)].Ids;
 }
 
 QStringView TScheduleList::FlightIDBlock() const {
-  return QStringView(m_digits.data(), static_cast<qsizetype>(m_digits.size()));
+  return QStringView(FlightIDDigits.data(), static_cast<qsizetype>(FlightIDDigits.size()));
 }
 
 // ---------------------------------------------------------------------------------------------
 
 TScheduleRowFilter::TScheduleRowFilter(const TScheduleFilterInput &input)
-    : m_onlyAllowed(input.OnlyAllowed), m_needles{TrimControls(input.FlightID).toString(),
-                                                  AsciiUpper(TrimControls(input.From)),
-                                                  AsciiUpper(TrimControls(input.FromICAO)),
-                                                  AsciiUpper(TrimControls(input.To)),
-                                                  AsciiUpper(TrimControls(input.ToICAO)),
-                                                  AsciiUpper(TrimControls(input.Aircraft))} {}
+    : OnlyAllowed(input.OnlyAllowed), Needles{TrimControls(input.FlightID).toString(),
+                                              AsciiUpper(TrimControls(input.From)),
+                                              AsciiUpper(TrimControls(input.FromICAO)),
+                                              AsciiUpper(TrimControls(input.To)),
+                                              AsciiUpper(TrimControls(input.ToICAO)),
+                                              AsciiUpper(TrimControls(input.Aircraft))} {}
 
 bool TScheduleRowFilter::Accept(const TScheduleRow &row) const {
-  if (m_onlyAllowed && !row.Allowed) return false;
+  if (OnlyAllowed && !row.Allowed) return false;
   char digits[16];
-  if (!Digits(row.FlightID, digits).contains(m_needles[Index(TScheduleField::FlightID)]))
+  if (!Digits(row.FlightID, digits).contains(Needles[Index(TScheduleField::FlightID)]))
     return false;
   const QStringView texts[] = {row.From, row.FromICAO, row.To, row.ToICAO, row.Aircraft};
   for (std::size_t i = 0; i < 5; ++i)
-    if (!ContainsAsciiUpper(texts[i], m_needles[i + 1])) return false;
+    if (!ContainsAsciiUpper(texts[i], Needles[i + 1])) return false;
   return true;
 }
 
 bool TScheduleRowFilter::Accept(const TScheduleList &list, int index) const {
-  if (m_onlyAllowed && !list.Allowed(index)) return false;
+  if (OnlyAllowed && !list.Allowed(index)) return false;
   for (std::size_t i = 0; i < kScheduleFieldCount; ++i)
-    if (!list.UpperText(static_cast<TScheduleField>(i), index).contains(m_needles[i])) return false;
+    if (!list.UpperText(static_cast<TScheduleField>(i), index).contains(Needles[i])) return false;
   return true;
 }
 
 std::vector<int> TScheduleRowFilter::ShownRows(const TScheduleList &list) const {
   const std::size_t count = static_cast<std::size_t>(list.Count());
   std::vector<std::uint8_t> shown(count, 1);
-  if (m_onlyAllowed)
+  if (OnlyAllowed)
     for (std::size_t r = 0; r < count; ++r)
       shown[r] = list.Allowed(static_cast<int>(r));
 
   // The flight numbers, searched in their block: a match is a row's only when it ends within
   // the row; a later start in the same row would end past it too, so the search goes on at the
   // next row's start either way.
-  const QString &number = m_needles[Index(TScheduleField::FlightID)];
+  const QString &number = Needles[Index(TScheduleField::FlightID)];
   if (!number.isEmpty()) {
     const QStringView block = list.FlightIDBlock();
     const std::vector<std::uint32_t> &starts = list.FlightIDStarts();
@@ -251,7 +251,7 @@ std::vector<int> TScheduleRowFilter::ShownRows(const TScheduleList &list) const 
 
   // The texts: each distinct text tested once, then each row looks its text's answer up.
   for (std::size_t i = Index(TScheduleField::From); i < kScheduleFieldCount; ++i) {
-    const QString &needle = m_needles[i];
+    const QString &needle = Needles[i];
     if (needle.isEmpty()) continue;
     const auto field = static_cast<TScheduleField>(i);
     const std::vector<QString> &distinct = list.DistinctUpper(field);

@@ -59,10 +59,10 @@ public:
   void Assign(const TSchedules &store);
   // Rows already made.
   void Assign(const std::vector<TScheduleRow> &rows);
-  int Count() const { return static_cast<int>(m_flightIds.size()); }
+  int Count() const { return static_cast<int>(FlightIDs.size()); }
   TScheduleRow Row(int index) const;
-  std::int32_t FlightID(int index) const { return m_flightIds[Index(index)]; }
-  bool Allowed(int index) const { return m_allowed[Index(index)] != 0; }
+  std::int32_t FlightID(int index) const { return FlightIDs[Index(index)]; }
+  bool Allowed(int index) const { return FAllowed[Index(index)] != 0; }
 
   // Filter access: a row's text of a field in upper case (the flight number as it is written);
   // the distinct upper-case texts of a field other than FlightID with each row's index into
@@ -72,7 +72,7 @@ public:
   const std::vector<QString> &DistinctUpper(TScheduleField field) const;
   const std::vector<std::uint32_t> &TextIds(TScheduleField field) const;
   QStringView FlightIDBlock() const;
-  const std::vector<std::uint32_t> &FlightIDStarts() const { return m_digitStarts; }
+  const std::vector<std::uint32_t> &FlightIDStarts() const { return FFlightIDStarts; }
 
 private:
   // From, FromICAO, To, ToICAO, Aircraft (the fields the filter searches), Category, Hub.
@@ -92,12 +92,12 @@ private:
   void AppendFlightID(std::int32_t id);
   void Finish();
 
-  std::vector<std::int32_t> m_flightIds;
-  std::vector<std::uint8_t> m_allowed;
-  std::array<std::vector<double>, nmCount> m_numbers;
-  std::array<TTexts, tcCount> m_texts;
-  std::vector<char16_t> m_digits;
-  std::vector<std::uint32_t> m_digitStarts;
+  std::vector<std::int32_t> FlightIDs;
+  std::vector<std::uint8_t> FAllowed;
+  std::array<std::vector<double>, nmCount> Numbers;
+  std::array<TTexts, tcCount> Texts;
+  std::vector<char16_t> FlightIDDigits;
+  std::vector<std::uint32_t> FFlightIDStarts;
 };
 
 // cdsSchedulesFilterRecord: the inputs prepared once (trimmed, upper case), then tested per row.
@@ -113,7 +113,7 @@ public:
   std::vector<int> ShownRows(const TScheduleList &list) const;
 
 private:
-  bool m_onlyAllowed;
+  bool OnlyAllowed;
   // What each field must contain (FlightID as typed, the others upper case); empty: no rule.
-  std::array<QString, kScheduleFieldCount> m_needles;
+  std::array<QString, kScheduleFieldCount> Needles;
 };

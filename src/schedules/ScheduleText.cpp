@@ -8,7 +8,8 @@ bool IsLowCode(QChar c) { return c.unicode() <= 32; }
 // Without an early exit, so that the compiler can test many characters at a time.
 bool IsAscii(QByteArrayView bytes) {
   unsigned char bits = 0;
-  for (char c : bytes) bits |= static_cast<unsigned char>(c);
+  for (char c : bytes)
+    bits |= static_cast<unsigned char>(c);
   return bits < 0x80;
 }
 
@@ -17,14 +18,17 @@ char16_t UpperAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c -
 
 bool IsAsciiText(QStringView text) {
   char16_t bits = 0; // as IsAscii above
-  for (QChar c : text) bits |= c.unicode();
+  for (QChar c : text)
+    bits |= c.unicode();
   return bits < 0x80;
 }
 
 QStringView TrimControls(QStringView text) {
   qsizetype begin = 0, end = text.size();
-  while (begin < end && IsLowCode(text[begin])) ++begin;
-  while (end > begin && IsLowCode(text[end - 1])) --end;
+  while (begin < end && IsLowCode(text[begin]))
+    ++begin;
+  while (end > begin && IsLowCode(text[end - 1]))
+    --end;
   return text.sliced(begin, end - begin);
 }
 
@@ -33,7 +37,8 @@ bool IsBlankText(QStringView text) { return TrimControls(text).isEmpty(); }
 QString AsciiUpper(QStringView text) {
   QString result(text.size(), Qt::Uninitialized);
   char16_t *out = reinterpret_cast<char16_t *>(result.data());
-  for (qsizetype i = 0; i < text.size(); ++i) out[i] = UpperAscii(text[i].unicode());
+  for (qsizetype i = 0; i < text.size(); ++i)
+    out[i] = UpperAscii(text[i].unicode());
   return result;
 }
 
@@ -47,7 +52,8 @@ bool ContainsAsciiUpper(QStringView haystack, QStringView needleUpper) {
   for (qsizetype start = 0; start <= last; ++start) {
     if (hay[start] != first && hay[start] != firstLower) continue;
     qsizetype i = 1;
-    while (i < n && UpperAscii(hay[start + i]) == needleUpper[i].unicode()) ++i;
+    while (i < n && UpperAscii(hay[start + i]) == needleUpper[i].unicode())
+      ++i;
     if (i == n) return true;
   }
   return false;

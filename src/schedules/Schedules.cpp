@@ -7,39 +7,56 @@
 #include <QLocale>
 #include <QtEndian>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 
+#include "model/TextFormat.h"
 #include "model/WholeFile.h"
 #include "schedules/ScheduleFilter.h"
 #include "schedules/ScheduleText.h"
 #include "schedules/TimetableDocument.h"
 
 namespace {
-TTable MakeTable(std::initializer_list<TColumn> columns) { return TTable(std::vector<TColumn>(columns)); }
-
-TColumn Text(const char *name, int width) { return {QString::fromLatin1(name), TFieldType::Text, width}; }
+TColumn Text(const char *name, int width) {
+  return {QString::fromLatin1(name), TFieldType::Text, width};
+}
 TColumn Int(const char *name) { return {QString::fromLatin1(name), TFieldType::Integer, 0}; }
 TColumn Flt(const char *name) { return {QString::fromLatin1(name), TFieldType::Float, 0}; }
 TColumn Time(const char *name) { return {QString::fromLatin1(name), TFieldType::DateTime, 0}; }
 
-struct TStoreTables {
-  TTable Flights = MakeTable({Int("FlightID"), Text("FromICAO", 10), Text("From", 120),
-                              Text("ToICAO", 10), Text("To", 120), Time("DepartureTime"),
-                              Time("ArrivalTime"), Time("DepartureTimeUTC"), Time("ArrivalTimeUTC"),
-                              Flt("EnrouteTime"), Text("Aircraft", 60), Text("Category", 10),
-                              Text("Hub", 120)});
-  TTable Airports = MakeTable({Text("ICAO", 10), Text("Name", 120), Flt("Lat"), Flt("Long")});
-  TTable AircraftTypes = MakeTable({Text("Name", 60), Text("Category", 10)});
-  TTable Categories = MakeTable({Text("Name", 10), Int("MinHours"), Int("MaxRate")});
-  TTable Hubs = MakeTable({Text("Name", 120), Text("hubcode", 3), Text("pirepcode", 20)});
-
-  TTable *All[5] = {&Flights, &Airports, &AircraftTypes, &Categories, &Hubs};
-  TStoreTables() = default;
-  TStoreTables(const TStoreTables &) = delete;
+// The store's five tables in file order, each with its block name and columns: the one list that
+// a fresh store, loading, saving and an import walk.
+struct TStoreTable {
+  const char *Name;
+  TTable TSchedules::*Member;
+  std::vector<TColumn> Columns;
 };
 
-const char *const kTableNames[5] = {"Flights", "Airports", "AircraftTypes", "Categories", "Hubs"};
+const std::array<TStoreTable, 5> &StoreTables() {
+  static const std::array<TStoreTable, 5> tables = {{
+      {"Flights",
+       &TSchedules::Flights,
+       {Int("FlightID"), Text("FromICAO", 10), Text("From", 120), Text("ToICAO", 10),
+        Text("To", 120), Time("DepartureTime"), Time("ArrivalTime"), Time("DepartureTimeUTC"),
+        Time("ArrivalTimeUTC"), Flt("EnrouteTime"), Text("Aircraft", 60), Text("Category", 10),
+        Text("Hub", 120)}},
+      {"Airports",
+       &TSchedules::Airports,
+       {Text("ICAO", 10), Text("Name", 120), Flt("Lat"), Flt("Long")}},
+      {"AircraftTypes", &TSchedules::AircraftTypes, {Text("Name", 60), Text("Category", 10)}},
+      {"Categories", &TSchedules::Categories, {Text("Name", 10), Int("MinHours"), Int("MaxRate")}},
+      {"Hubs", &TSchedules::Hubs, {Text("Name", 120), Text("hubcode", 3), Text("pirepcode", 20)}},
+  }};
+  return tables;
+}
+
+// Takes over every table of staged (a load or an import that went through as a whole).
+void AdoptTables(TSchedules &store, TSchedules &staged) {
+  for (const TStoreTable &t : StoreTables())
+    store.*t.Member = std::move(staged.*t.Member);
+}
+
 constexpr qsizetype kHeaderSize = 20;
 
 // Up to n bytes of the file's start; missing bytes count as 0. Empty when the file is missing.
@@ -54,7 +71,9 @@ std::optional<QByteArray> ReadHeaderBytes(const QString &fileName, qsizetype n) 
   return bytes;
 }
 
-QString HexUpper(QByteArrayView bytes) { return QString::fromLatin1(bytes.toByteArray().toHex().toUpper()); }
+QString HexUpper(QByteArrayView bytes) {
+  return QString::fromLatin1(bytes.toByteArray().toHex().toUpper());
+}
 
 int HexDigit(QChar c) {
   if (c >= u'0' && c <= u'9') return c.unicode() - u'0';
@@ -72,17 +91,6 @@ QByteArray DigestBytes(const QString &digest) {
     bytes[i] = static_cast<char>(high * 16 + low);
   }
   return bytes;
-}
-
-QString LocaleTimeSeparator() {
-  const QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
-  qsizetype i = 0;
-  while (i < format.size() && format[i] != u'h' && format[i] != u'H') ++i;
-  while (i < format.size() && (format[i] == u'h' || format[i] == u'H')) ++i;
-  QString separator;
-  for (; i < format.size() && !format[i].isLetter(); ++i)
-    if (format[i] != u'\'') separator += format[i];
-  return separator.isEmpty() ? QStringLiteral(":") : separator;
 }
 
 bool AllDigits(QStringView text) {
@@ -107,7 +115,8 @@ std::optional<std::int32_t> ParseScheduleInteger(QStringView text) {
   }
   if (!AllDigits(digits) || digits.size() > 10) return std::nullopt;
   std::int64_t value = 0;
-  for (QChar c : digits) value = value * 10 + (c.unicode() - u'0');
+  for (QChar c : digits)
+    value = value * 10 + (c.unicode() - u'0');
   if (negative) value = -value;
   if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
   return static_cast<std::int32_t>(value);
@@ -141,7 +150,8 @@ std::optional<double> ParseScheduleTime(QStringView text) {
     if (i < text.size() && text[i] != u':') continue;
     const QStringView part = text.sliced(start, i - start);
     if (count == 3 || part.size() > 2 || !AllDigits(part)) return std::nullopt;
-    for (QChar c : part) parts[count] = parts[count] * 10 + (c.unicode() - u'0');
+    for (QChar c : part)
+      parts[count] = parts[count] * 10 + (c.unicode() - u'0');
     ++count;
     start = i + 1;
   }
@@ -170,84 +180,76 @@ QString TSchedules::TimeText(double value) {
   if (value == kTimeDaylight) return QStringLiteral("daylight");
   if (value == kTimeNighttime) return QStringLiteral("nighttime");
   if (value == kTimeNone) return QString();
-  int h, m, s, ms;
-  DecodeTime(value, h, m, s, ms);
-  return QStringLiteral("%1%2%3").arg(h, 2, 10, QLatin1Char('0')).arg(LocaleTimeSeparator())
-      .arg(m, 2, 10, QLatin1Char('0'));
+  return FormatHourMinute(value, TimeSeparator(QLocale::system()));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Store
 
-TSchedules::TSchedules(QString fileName) : m_fileName(std::move(fileName)) {
-  TStoreTables fresh;
-  Flights = std::move(fresh.Flights);
-  Airports = std::move(fresh.Airports);
-  AircraftTypes = std::move(fresh.AircraftTypes);
-  Categories = std::move(fresh.Categories);
-  Hubs = std::move(fresh.Hubs);
+TSchedules::TSchedules(QString fileName) : FFileName(std::move(fileName)) {
+  for (const TStoreTable &t : StoreTables())
+    this->*t.Member = TTable(t.Columns);
 }
 
 bool TSchedules::IsFileTagValid() const {
-  const auto header = ReadHeaderBytes(m_fileName, 4);
+  const auto header = ReadHeaderBytes(FFileName, 4);
   if (!header) return false;
   return qFromLittleEndian<std::int32_t>(header->constData()) == kStoreFileTag;
 }
 
 QString TSchedules::ReadFileDigest() const {
-  const auto header = ReadHeaderBytes(m_fileName, kHeaderSize);
+  const auto header = ReadHeaderBytes(FFileName, kHeaderSize);
   if (!header) return QString();
   return HexUpper(QByteArrayView(*header).sliced(4, 16));
 }
 
 bool TSchedules::LoadIfPresent() {
-  if (!QFileInfo::exists(m_fileName)) return false;
+  if (!QFileInfo::exists(FFileName)) return false;
   return LoadFromFile();
 }
 
 bool TSchedules::LoadFromFile() {
-  QFile file(m_fileName);
+  QFile file(FFileName);
   if (!file.open(QIODevice::ReadOnly)) {
-    m_lastError = QStringLiteral("%1: cannot open: %2").arg(m_fileName, file.errorString());
+    FLastError = QStringLiteral("%1: cannot open: %2").arg(FFileName, file.errorString());
     return false;
   }
   const QByteArray data = file.readAll();
   const auto fail = [&](const QString &what) {
-    m_lastError = QStringLiteral("%1: %2").arg(m_fileName, what);
+    FLastError = QStringLiteral("%1: %2").arg(FFileName, what);
     return false;
   };
   if (data.size() < kHeaderSize) return fail(QStringLiteral("file ends inside its header"));
-  TStoreTables loaded;
+  TSchedules loaded;
   qsizetype pos = kHeaderSize;
-  for (int i = 0; i < 5; ++i) {
-    const QString name = QString::fromLatin1(kTableNames[i]);
+  for (const TStoreTable &t : StoreTables()) {
+    const QString name = QString::fromLatin1(t.Name);
     if (data.size() - pos < 8)
       return fail(QStringLiteral("file ends before the %1 block (byte %2)").arg(name).arg(pos));
     const auto count = qFromLittleEndian<std::uint64_t>(data.constData() + pos);
     pos += 8;
     if (count > static_cast<std::uint64_t>(data.size() - pos))
       return fail(QStringLiteral("the %1 block (byte %2) claims %3 bytes, %4 are left")
-                      .arg(name).arg(pos).arg(count).arg(data.size() - pos));
+                      .arg(name)
+                      .arg(pos)
+                      .arg(count)
+                      .arg(data.size() - pos));
     const QByteArrayView block = QByteArrayView(data).sliced(pos, static_cast<qsizetype>(count));
     TTable table;
     QString error;
     if (!TTable::Deserialize(block, table, error))
       return fail(QStringLiteral("%1 block (byte %2): %3").arg(name).arg(pos).arg(error));
-    if (table.Columns() != loaded.All[i]->Columns())
+    if (table.Columns() != t.Columns)
       return fail(QStringLiteral("%1 block (byte %2): unexpected columns").arg(name).arg(pos));
-    *loaded.All[i] = std::move(table);
+    loaded.*t.Member = std::move(table);
     pos += static_cast<qsizetype>(count);
   }
   if (pos != data.size())
     return fail(QStringLiteral("%1 unexpected bytes after the last block").arg(data.size() - pos));
 
   DataDigest = HexUpper(QByteArrayView(data).sliced(4, 16));
-  Flights = std::move(loaded.Flights);
-  Airports = std::move(loaded.Airports);
-  AircraftTypes = std::move(loaded.AircraftTypes);
-  Categories = std::move(loaded.Categories);
-  Hubs = std::move(loaded.Hubs);
-  m_lastError.clear();
+  AdoptTables(*this, loaded);
+  FLastError.clear();
   return true;
 }
 
@@ -256,31 +258,31 @@ bool TSchedules::SaveToFile() {
   const std::int32_t tag = qToLittleEndian(kStoreFileTag);
   out.append(reinterpret_cast<const char *>(&tag), 4);
   out.append(DigestBytes(DataDigest));
-  for (const TTable *table : {&Flights, &Airports, &AircraftTypes, &Categories, &Hubs}) {
+  for (const TStoreTable &t : StoreTables()) {
     // The block's byte count goes in front of it once the block is written.
     const qsizetype sizeAt = out.size();
     out.append(8, '\0');
-    table->AppendSerialized(out);
+    (this->*t.Member).AppendSerialized(out);
     qToLittleEndian(static_cast<std::uint64_t>(out.size() - sizeAt - 8), out.data() + sizeAt);
   }
   QString error;
   bool created = false;
-  if (!WriteWholeFile(m_fileName, out, error, &created)) {
-    m_lastError = QStringLiteral("%1: cannot %2: %3")
-                      .arg(m_fileName, created ? QStringLiteral("write") : QStringLiteral("create"),
-                           error);
+  if (!WriteWholeFile(FFileName, out, error, &created)) {
+    FLastError =
+        QStringLiteral("%1: cannot %2: %3")
+            .arg(FFileName, created ? QStringLiteral("write") : QStringLiteral("create"), error);
     return false;
   }
-  m_lastError.clear();
+  FLastError.clear();
   return true;
 }
 
 bool TSchedules::SetAsideDamagedStore() {
-  if (!QFileInfo::exists(m_fileName)) return true;
-  const QString aside = m_fileName + QStringLiteral(".damaged");
+  if (!QFileInfo::exists(FFileName)) return true;
+  const QString aside = FFileName + QStringLiteral(".damaged");
   QFile::remove(aside);
-  if (QFile::rename(m_fileName, aside)) return true;
-  return QFile::remove(m_fileName);
+  if (QFile::rename(FFileName, aside)) return true;
+  return QFile::remove(FFileName);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -290,31 +292,35 @@ bool TSchedules::ImportCsv(const QByteArray &document) {
   TTimetableViews views;
   QString error;
   if (!SplitTimetableDocument(document, views, error)) {
-    m_lastError = error;
+    FLastError = error;
     return false;
   }
-  return FillFromViews(views.Sections[0], views.Sections[1], views.Sections[2]);
+  return FillFromViews(views.Sections[tsFlights], views.Sections[tsCategories],
+                       views.Sections[tsHubs]);
 }
 
 bool TSchedules::FillFromSections(const TTextSection &flights, const TTextSection &categories,
                                   const TTextSection &hubs) {
-  return FillFromViews(TSectionView::Of(flights), TSectionView::Of(categories), TSectionView::Of(hubs));
+  return FillFromViews(TSectionView::Of(flights), TSectionView::Of(categories),
+                       TSectionView::Of(hubs));
 }
 
 namespace {
 // Column positions of a section, found by name; false with the missing name otherwise.
 template <std::size_t N>
-bool FindColumns(const TSectionView &section, const char *sectionName, const char *const (&names)[N],
-                 int (&indices)[N], QString &error) {
+bool FindColumns(const TSectionView &section, const char *sectionName,
+                 const char *const (&names)[N], int (&indices)[N], QString &error) {
   if (section.Columns.isEmpty()) {
-    error = QStringLiteral("the %1 section is missing (no header line)").arg(QLatin1String(sectionName));
+    error = QStringLiteral("the %1 section is missing (no header line)")
+                .arg(QLatin1String(sectionName));
     return false;
   }
   for (std::size_t i = 0; i < N; ++i) {
     indices[i] = section.IndexOf(QString::fromLatin1(names[i]));
     if (indices[i] < 0) {
       error = QStringLiteral("line %1: the %2 header has no column \"%3\"")
-                  .arg(section.HeaderLine).arg(QLatin1String(sectionName), QLatin1String(names[i]));
+                  .arg(section.HeaderLine)
+                  .arg(QLatin1String(sectionName), QLatin1String(names[i]));
       return false;
     }
   }
@@ -324,31 +330,50 @@ bool FindColumns(const TSectionView &section, const char *sectionName, const cha
 QString ValueError(const TSectionView &section, std::size_t row, int column, QStringView value,
                    const char *what) {
   return QStringLiteral("line %1, column %2 (\"%3\"): %4 is not %5")
-      .arg(section.Lines[row]).arg(column + 1).arg(section.Columns[column], Quoted(value.toString()),
-                                                   QLatin1String(what));
+      .arg(section.Lines[row])
+      .arg(column + 1)
+      .arg(section.Columns[column], Quoted(value.toString()), QLatin1String(what));
 }
 } // namespace
 
 bool TSchedules::FillFromViews(const TSectionView &flights, const TSectionView &categories,
                                const TSectionView &hubs) {
-  enum { fId, fFromName, fFromIcao, fFromTime, fFromUtc, fToName, fToIcao, fToTime, fToUtc,
-         fAircraft, fRankCat, fHub, fFromLat, fFromLong, fToLat, fToLong };
+  enum {
+    fId,
+    fFromName,
+    fFromIcao,
+    fFromTime,
+    fFromUtc,
+    fToName,
+    fToIcao,
+    fToTime,
+    fToUtc,
+    fAircraft,
+    fRankCat,
+    fHub,
+    fFromLat,
+    fFromLong,
+    fToLat,
+    fToLong
+  };
   static const char *const kFlightCols[] = {"flight_id", "from_name", "from_icao", "from_time",
-                                            "from_utc", "to_name", "to_icao", "to_time", "to_utc",
-                                            "aircraft", "rank_cat", "hub", "from_lat", "from_long",
-                                            "to_lat", "to_long"};
+                                            "from_utc",  "to_name",   "to_icao",   "to_time",
+                                            "to_utc",    "aircraft",  "rank_cat",  "hub",
+                                            "from_lat",  "from_long", "to_lat",    "to_long"};
+  enum { cName, cMinHours, cMaxRate };
   static const char *const kCategoryCols[] = {"Name", "MinHours", "MaxRate"};
+  enum { hName, hHubcode, hPirepcode };
   static const char *const kHubCols[] = {"Name", "hubcode", "pirepcode"};
-  int fc[16], cc[3], hc[3];
+  int fc[std::size(kFlightCols)], cc[std::size(kCategoryCols)], hc[std::size(kHubCols)];
   QString error;
   if (!FindColumns(flights, "flights", kFlightCols, fc, error) ||
       !FindColumns(categories, "categories", kCategoryCols, cc, error) ||
       !FindColumns(hubs, "hubs", kHubCols, hc, error)) {
-    m_lastError = error;
+    FLastError = error;
     return false;
   }
 
-  TStoreTables t;
+  TSchedules t; // the tables being built, adopted only when all of them went through
   QStringList warnings;
   // First row of each stored ICAO code and aircraft type, as a scan would find it.
   QHash<QString, int> airportRows, typeRows;
@@ -359,7 +384,7 @@ bool TSchedules::FillFromViews(const TSectionView &flights, const TSectionView &
     const QStringView *v = flights.Row(r);
     const auto id = ParseScheduleInteger(v[fc[fId]]);
     if (!id) {
-      m_lastError = ValueError(flights, r, fc[fId], v[fc[fId]], "an integer");
+      FLastError = ValueError(flights, r, fc[fId], v[fc[fId]], "an integer");
       return false;
     }
     const auto setTime = [&](int row, int column, int source) {
@@ -368,7 +393,8 @@ bool TSchedules::FillFromViews(const TSectionView &flights, const TSectionView &
       } else {
         warnings << QStringLiteral("line %1, column %2 (\"%3\"): %4 is neither a time nor "
                                    "daylight/nighttime; the time stays empty")
-                        .arg(flights.Lines[r]).arg(fc[source] + 1)
+                        .arg(flights.Lines[r])
+                        .arg(fc[source] + 1)
                         .arg(flights.Columns[fc[source]], Quoted(v[fc[source]].toString()));
       }
     };
@@ -383,8 +409,9 @@ bool TSchedules::FillFromViews(const TSectionView &flights, const TSectionView &
     setTime(row, F::ArrivalTime, fToTime);
     setTime(row, F::ArrivalTimeUTC, fToUtc);
     t.Flights.SetText(row, F::Aircraft, v[fc[fAircraft]]);
-    t.Flights.SetFloat(row, F::EnrouteTime, EnrouteHours(t.Flights.Float(row, F::DepartureTimeUTC),
-                                                         t.Flights.Float(row, F::ArrivalTimeUTC)));
+    t.Flights.SetFloat(row, F::EnrouteTime,
+                       EnrouteHours(t.Flights.Float(row, F::DepartureTimeUTC),
+                                    t.Flights.Float(row, F::ArrivalTimeUTC)));
     t.Flights.SetText(row, F::Category, v[fc[fRankCat]]);
     t.Flights.SetText(row, F::Hub, v[fc[fHub]]);
 
@@ -403,12 +430,12 @@ bool TSchedules::FillFromViews(const TSectionView &flights, const TSectionView &
       if (airportRows.contains(icao)) return true;
       const auto lat = ParseScheduleFloat(v[fc[latCol]]);
       if (!lat) {
-        m_lastError = ValueError(flights, r, fc[latCol], v[fc[latCol]], "a number");
+        FLastError = ValueError(flights, r, fc[latCol], v[fc[latCol]], "a number");
         return false;
       }
       const auto lon = ParseScheduleFloat(v[fc[longCol]]);
       if (!lon) {
-        m_lastError = ValueError(flights, r, fc[longCol], v[fc[longCol]], "a number");
+        FLastError = ValueError(flights, r, fc[longCol], v[fc[longCol]], "a number");
         return false;
       }
       const int airport = t.Airports.AppendRow();
@@ -426,15 +453,15 @@ bool TSchedules::FillFromViews(const TSectionView &flights, const TSectionView &
 
   for (std::size_t r = 0; r < categories.RowCount(); ++r) {
     const QStringView *v = categories.Row(r);
-    const auto minHours = ParseScheduleInteger(v[cc[1]]);
-    const auto maxRate = ParseScheduleInteger(v[cc[2]]);
+    const auto minHours = ParseScheduleInteger(v[cc[cMinHours]]);
+    const auto maxRate = ParseScheduleInteger(v[cc[cMaxRate]]);
     if (!minHours || !maxRate) {
-      const int bad = minHours ? cc[2] : cc[1];
-      m_lastError = ValueError(categories, r, bad, v[bad], "an integer");
+      const int bad = minHours ? cc[cMaxRate] : cc[cMinHours];
+      FLastError = ValueError(categories, r, bad, v[bad], "an integer");
       return false;
     }
     const int row = t.Categories.AppendRow();
-    t.Categories.SetText(row, TCategoriesCol::Name, v[cc[0]]);
+    t.Categories.SetText(row, TCategoriesCol::Name, v[cc[cName]]);
     t.Categories.SetInteger(row, TCategoriesCol::MinHours, *minHours);
     t.Categories.SetInteger(row, TCategoriesCol::MaxRate, *maxRate);
   }
@@ -442,18 +469,14 @@ bool TSchedules::FillFromViews(const TSectionView &flights, const TSectionView &
   for (std::size_t r = 0; r < hubs.RowCount(); ++r) {
     const QStringView *v = hubs.Row(r);
     const int row = t.Hubs.AppendRow();
-    t.Hubs.SetText(row, THubsCol::Name, v[hc[0]]);
-    t.Hubs.SetText(row, THubsCol::hubcode, v[hc[1]]);
-    t.Hubs.SetText(row, THubsCol::pirepcode, v[hc[2]]);
+    t.Hubs.SetText(row, THubsCol::Name, v[hc[hName]]);
+    t.Hubs.SetText(row, THubsCol::hubcode, v[hc[hHubcode]]);
+    t.Hubs.SetText(row, THubsCol::pirepcode, v[hc[hPirepcode]]);
   }
 
-  Flights = std::move(t.Flights);
-  Airports = std::move(t.Airports);
-  AircraftTypes = std::move(t.AircraftTypes);
-  Categories = std::move(t.Categories);
-  Hubs = std::move(t.Hubs);
-  m_warnings = warnings;
-  m_lastError.clear();
+  AdoptTables(*this, t);
+  FImportWarnings = warnings;
+  FLastError.clear();
   return true;
 }
 

@@ -20,8 +20,21 @@ struct TScheduleRow;
 
 // Column indices of the five tables, in column order.
 struct TFlightsCol {
-  enum : int { FlightID, FromICAO, From, ToICAO, To, DepartureTime, ArrivalTime, DepartureTimeUTC,
-               ArrivalTimeUTC, EnrouteTime, Aircraft, Category, Hub };
+  enum : int {
+    FlightID,
+    FromICAO,
+    From,
+    ToICAO,
+    To,
+    DepartureTime,
+    ArrivalTime,
+    DepartureTimeUTC,
+    ArrivalTimeUTC,
+    EnrouteTime,
+    Aircraft,
+    Category,
+    Hub
+  };
 };
 struct TAirportsCol {
   enum : int { ICAO, Name, Lat, Long };
@@ -55,13 +68,13 @@ public:
   TTable Categories;
   TTable Hubs;
   QStringList AllowedCategories; // upper-case names of the categories the pilot may fly
-  QString DataDigest;            // MD5 of the document the tables came from, 32 upper-case hex digits
+  QString DataDigest; // MD5 of the document the tables came from, 32 upper-case hex digits
 
-  const QString &FileName() const { return m_fileName; }
+  const QString &FileName() const { return FFileName; }
   // Why the last LoadFromFile, SaveToFile, ImportCsv or FillFromSections failed.
-  const QString &LastError() const { return m_lastError; }
+  const QString &LastError() const { return FLastError; }
   // Schedule times of the last import that were neither a time nor a code word (they stay empty).
-  const QStringList &ImportWarnings() const { return m_warnings; }
+  const QStringList &ImportWarnings() const { return FImportWarnings; }
 
   // The file exists and its first four bytes (missing bytes count as 0) hold 770.
   bool IsFileTagValid() const;
@@ -107,9 +120,9 @@ private:
   bool FillFromViews(const TSectionView &flights, const TSectionView &categories,
                      const TSectionView &hubs);
 
-  QString m_fileName;
-  QString m_lastError;
-  QStringList m_warnings;
+  QString FFileName;
+  QString FLastError;
+  QStringList FImportWarnings;
 };
 
 // Hours from departure to arrival UTC (across midnight when arrival is earlier); 0 for a code.

@@ -22,16 +22,16 @@ constexpr std::uint32_t kMaxColumns = 256;
 // Writes into bytes already allocated; the caller computes the size beforehand.
 class TWriter {
 public:
-  explicit TWriter(char *out) : m_out(out) {}
-  char *Position() const { return m_out; }
+  explicit TWriter(char *out) : Out(out) {}
+  char *Position() const { return Out; }
   template <typename T> void Put(T value) {
     const T le = qToLittleEndian(value);
-    std::memcpy(m_out, &le, sizeof(T));
-    m_out += sizeof(T);
+    std::memcpy(Out, &le, sizeof(T));
+    Out += sizeof(T);
   }
   void PutRaw(QByteArrayView bytes) {
-    std::memcpy(m_out, bytes.data(), static_cast<std::size_t>(bytes.size()));
-    m_out += bytes.size();
+    std::memcpy(Out, bytes.data(), static_cast<std::size_t>(bytes.size()));
+    Out += bytes.size();
   }
   void PutBytes(QByteArrayView bytes) {
     Put<std::uint32_t>(static_cast<std::uint32_t>(bytes.size()));
@@ -39,93 +39,107 @@ public:
   }
 
 private:
-  char *m_out;
+  char *Out;
 };
 
 class TReader {
 public:
-  explicit TReader(QByteArrayView data) : m_data(data) {}
-  qsizetype Position() const { return m_pos; }
-  qsizetype Remaining() const { return m_data.size() - m_pos; }
+  explicit TReader(QByteArrayView data) : Data(data) {}
+  qsizetype Position() const { return Pos; }
+  qsizetype Remaining() const { return Data.size() - Pos; }
   template <typename T> bool Get(T &value) {
     if (Remaining() < static_cast<qsizetype>(sizeof(T))) return false;
     T le;
-    std::memcpy(&le, m_data.data() + m_pos, sizeof(T));
+    std::memcpy(&le, Data.data() + Pos, sizeof(T));
     value = qFromLittleEndian(le);
-    m_pos += sizeof(T);
+    Pos += sizeof(T);
     return true;
   }
   bool GetBytes(QByteArrayView &bytes) {
     std::uint32_t length = 0;
     if (!Get(length) || Remaining() < static_cast<qsizetype>(length)) return false;
-    bytes = m_data.sliced(m_pos, static_cast<qsizetype>(length));
-    m_pos += length;
+    bytes = Data.sliced(Pos, static_cast<qsizetype>(length));
+    Pos += length;
     return true;
   }
 
 private:
-  QByteArrayView m_data;
-  qsizetype m_pos = 0;
+  QByteArrayView Data;
+  qsizetype Pos = 0;
 };
 
 QString At(const TReader &reader) { return QStringLiteral(" at byte %1").arg(reader.Position()); }
 } // namespace
 
-TTable::TTable(std::vector<TColumn> columns) : m_columns(std::move(columns)), m_cells(m_columns.size()) {}
+TTable::TTable(std::vector<TColumn> columns)
+    : FColumns(std::move(columns)), Cells(FColumns.size()) {}
 
 void TTable::Clear() {
-  for (TCells &cells : m_cells) cells = TCells();
-  m_rows = 0;
-  m_textIds.clear();
-  m_texts.clear();
+  for (TCells &cells : Cells)
+    cells = TCells();
+  Rows = 0;
+  TextIds.clear();
+  FTextPool.clear();
 }
 
 void TTable::Reserve(int rows) {
   const std::size_t n = static_cast<std::size_t>(rows);
-  for (std::size_t c = 0; c < m_columns.size(); ++c) {
-    TCells &cells = m_cells[c];
+  for (std::size_t c = 0; c < FColumns.size(); ++c) {
+    TCells &cells = Cells[c];
     cells.Present.reserve(n);
-    switch (m_columns[c].Type) {
-    case TFieldType::Integer: cells.Integers.reserve(n); break;
+    switch (FColumns[c].Type) {
+    case TFieldType::Integer:
+      cells.Integers.reserve(n);
+      break;
     case TFieldType::Float:
-    case TFieldType::DateTime: cells.Floats.reserve(n); break;
-    case TFieldType::Text: cells.Texts.reserve(n); break;
+    case TFieldType::DateTime:
+      cells.Floats.reserve(n);
+      break;
+    case TFieldType::Text:
+      cells.Texts.reserve(n);
+      break;
     }
   }
 }
 
 int TTable::AppendRow() {
-  for (std::size_t c = 0; c < m_columns.size(); ++c) {
-    TCells &cells = m_cells[c];
+  for (std::size_t c = 0; c < FColumns.size(); ++c) {
+    TCells &cells = Cells[c];
     cells.Present.push_back(0);
-    switch (m_columns[c].Type) {
-    case TFieldType::Integer: cells.Integers.push_back(0); break;
+    switch (FColumns[c].Type) {
+    case TFieldType::Integer:
+      cells.Integers.push_back(0);
+      break;
     case TFieldType::Float:
-    case TFieldType::DateTime: cells.Floats.push_back(0.0); break;
-    case TFieldType::Text: cells.Texts.push_back(0); break;
+    case TFieldType::DateTime:
+      cells.Floats.push_back(0.0);
+      break;
+    case TFieldType::Text:
+      cells.Texts.push_back(0);
+      break;
     }
   }
-  return m_rows++;
+  return Rows++;
 }
 
 void TTable::SetInteger(int row, int column, std::int32_t value) {
   if (!HasType(column, TFieldType::Integer)) return;
-  TCells &cells = m_cells[Cell(column)];
+  TCells &cells = Cells[Cell(column)];
   cells.Integers[Row(row)] = value;
   cells.Present[Row(row)] = 1;
 }
 
 void TTable::SetFloat(int row, int column, double value) {
   if (!IsNumberColumn(column)) return;
-  TCells &cells = m_cells[Cell(column)];
+  TCells &cells = Cells[Cell(column)];
   cells.Floats[Row(row)] = value;
   cells.Present[Row(row)] = 1;
 }
 
 void TTable::SetText(int row, int column, QStringView value) {
   if (!HasType(column, TFieldType::Text)) return;
-  const int width = m_columns[Cell(column)].Width;
-  TCells &cells = m_cells[Cell(column)];
+  const int width = FColumns[Cell(column)].Width;
+  TCells &cells = Cells[Cell(column)];
   // Plain ASCII within the width is stored as it stands; anything else goes through the code page.
   if (value.size() <= width && IsAsciiText(value))
     cells.Texts[Row(row)] = Intern(value);
@@ -135,56 +149,59 @@ void TTable::SetText(int row, int column, QStringView value) {
 }
 
 std::uint32_t TTable::Intern(QStringView text) {
-  const auto found = m_textIds.constFind(text);
-  if (found != m_textIds.cend()) return *found;
-  const auto id = static_cast<std::uint32_t>(m_texts.size());
-  m_texts.push_back(text.toString());
-  m_textIds.insert(QStringView(m_texts.back()), id);
+  const auto found = TextIds.constFind(text);
+  if (found != TextIds.cend()) return *found;
+  const auto id = static_cast<std::uint32_t>(FTextPool.size());
+  FTextPool.push_back(text.toString());
+  TextIds.insert(QStringView(FTextPool.back()), id);
   return id;
 }
 
 qsizetype TTable::FindText(QStringView text) const {
-  const auto found = m_textIds.constFind(text);
-  return found == m_textIds.cend() ? -1 : static_cast<qsizetype>(*found);
+  const auto found = TextIds.constFind(text);
+  return found == TextIds.cend() ? -1 : static_cast<qsizetype>(*found);
 }
 
 TValue TTable::Value(int row, int column) const {
   if (IsEmpty(row, column)) return std::monostate{};
-  const TCells &cells = m_cells[Cell(column)];
-  switch (m_columns[Cell(column)].Type) {
-  case TFieldType::Integer: return cells.Integers[Row(row)];
+  const TCells &cells = Cells[Cell(column)];
+  switch (FColumns[Cell(column)].Type) {
+  case TFieldType::Integer:
+    return cells.Integers[Row(row)];
   case TFieldType::Float:
-  case TFieldType::DateTime: return cells.Floats[Row(row)];
-  case TFieldType::Text: return m_texts[cells.Texts[Row(row)]];
+  case TFieldType::DateTime:
+    return cells.Floats[Row(row)];
+  case TFieldType::Text:
+    return FTextPool[cells.Texts[Row(row)]];
   }
   return std::monostate{};
 }
 
 std::int32_t TTable::Integer(int row, int column) const {
   if (!HasType(column, TFieldType::Integer) || IsEmpty(row, column)) return 0;
-  return m_cells[Cell(column)].Integers[Row(row)];
+  return Cells[Cell(column)].Integers[Row(row)];
 }
 
 double TTable::Float(int row, int column) const {
   if (!IsNumberColumn(column) || IsEmpty(row, column)) return 0.0;
-  return m_cells[Cell(column)].Floats[Row(row)];
+  return Cells[Cell(column)].Floats[Row(row)];
 }
 
 QString TTable::Text(int row, int column) const {
   if (!HasType(column, TFieldType::Text) || IsEmpty(row, column)) return QString();
-  return m_texts[m_cells[Cell(column)].Texts[Row(row)]];
+  return FTextPool[Cells[Cell(column)].Texts[Row(row)]];
 }
 
 std::int64_t TTable::TextIndex(int row, int column) const {
   if (!HasType(column, TFieldType::Text) || IsEmpty(row, column)) return -1;
-  return m_cells[Cell(column)].Texts[Row(row)];
+  return Cells[Cell(column)].Texts[Row(row)];
 }
 
 int TTable::FindFirst(int column, const QString &key) const {
   if (!HasType(column, TFieldType::Text)) return -1;
   const qsizetype id = FindText(key);
   if (id < 0) return -1;
-  const TCells &cells = m_cells[Cell(column)];
+  const TCells &cells = Cells[Cell(column)];
   for (std::size_t row = 0; row < cells.Texts.size(); ++row)
     if (cells.Present[row] && cells.Texts[row] == static_cast<std::uint32_t>(id))
       return static_cast<int>(row);
@@ -193,7 +210,7 @@ int TTable::FindFirst(int column, const QString &key) const {
 
 int TTable::FindFirst(int column, std::int32_t key) const {
   if (!HasType(column, TFieldType::Integer)) return -1;
-  const TCells &cells = m_cells[Cell(column)];
+  const TCells &cells = Cells[Cell(column)];
   for (std::size_t row = 0; row < cells.Integers.size(); ++row)
     if (cells.Present[row] && cells.Integers[row] == key) return static_cast<int>(row);
   return -1;
@@ -207,24 +224,33 @@ QByteArray TTable::Serialize() const {
 
 void TTable::AppendSerialized(QByteArray &out) const {
   // Each pool text in the code page, converted once however many cells hold it.
-  std::vector<QByteArray> textBytes(m_texts.size());
-  for (std::size_t i = 0; i < m_texts.size(); ++i) textBytes[i] = TextToCodePage(m_texts[i]);
+  std::vector<QByteArray> textBytes(FTextPool.size());
+  for (std::size_t i = 0; i < FTextPool.size(); ++i)
+    textBytes[i] = TextToCodePage(FTextPool[i]);
   std::vector<QByteArray> names;
-  for (const TColumn &c : m_columns) names.push_back(TextToCodePage(c.Name));
+  for (const TColumn &c : FColumns)
+    names.push_back(TextToCodePage(c.Name));
 
   // The exact size first, so that the values are written in one pass without reallocation.
   qsizetype size = 4 + 4 + 4;
-  for (const QByteArray &name : names) size += 1 + 4 + 4 + name.size();
-  for (std::size_t c = 0; c < m_columns.size(); ++c) {
-    const TCells &cells = m_cells[c];
-    size += m_rows; // value flags
-    for (int row = 0; row < m_rows; ++row) {
+  for (const QByteArray &name : names)
+    size += 1 + 4 + 4 + name.size();
+  for (std::size_t c = 0; c < FColumns.size(); ++c) {
+    const TCells &cells = Cells[c];
+    size += Rows; // value flags
+    for (int row = 0; row < Rows; ++row) {
       if (!cells.Present[Row(row)]) continue;
-      switch (m_columns[c].Type) {
-      case TFieldType::Integer: size += 4; break;
+      switch (FColumns[c].Type) {
+      case TFieldType::Integer:
+        size += 4;
+        break;
       case TFieldType::Float:
-      case TFieldType::DateTime: size += 8; break;
-      case TFieldType::Text: size += 4 + textBytes[cells.Texts[Row(row)]].size(); break;
+      case TFieldType::DateTime:
+        size += 8;
+        break;
+      case TFieldType::Text:
+        size += 4 + textBytes[cells.Texts[Row(row)]].size();
+        break;
       }
     }
   }
@@ -233,28 +259,32 @@ void TTable::AppendSerialized(QByteArray &out) const {
   out.resize(start + size);
   TWriter writer(out.data() + start);
   writer.PutRaw(QByteArrayView(kMagic, 4));
-  writer.Put<std::uint32_t>(static_cast<std::uint32_t>(m_columns.size()));
-  for (std::size_t c = 0; c < m_columns.size(); ++c) {
-    writer.Put<std::uint8_t>(static_cast<std::uint8_t>(m_columns[c].Type));
-    writer.Put<std::int32_t>(m_columns[c].Width);
+  writer.Put<std::uint32_t>(static_cast<std::uint32_t>(FColumns.size()));
+  for (std::size_t c = 0; c < FColumns.size(); ++c) {
+    writer.Put<std::uint8_t>(static_cast<std::uint8_t>(FColumns[c].Type));
+    writer.Put<std::int32_t>(FColumns[c].Width);
     writer.PutBytes(names[c]);
   }
-  writer.Put<std::uint32_t>(static_cast<std::uint32_t>(m_rows));
-  for (int row = 0; row < m_rows; ++row) {
-    for (std::size_t c = 0; c < m_columns.size(); ++c) {
-      const TCells &cells = m_cells[c];
+  writer.Put<std::uint32_t>(static_cast<std::uint32_t>(Rows));
+  for (int row = 0; row < Rows; ++row) {
+    for (std::size_t c = 0; c < FColumns.size(); ++c) {
+      const TCells &cells = Cells[c];
       if (!cells.Present[Row(row)]) {
         writer.Put<std::uint8_t>(0);
         continue;
       }
       writer.Put<std::uint8_t>(1);
-      switch (m_columns[c].Type) {
-      case TFieldType::Integer: writer.Put<std::int32_t>(cells.Integers[Row(row)]); break;
+      switch (FColumns[c].Type) {
+      case TFieldType::Integer:
+        writer.Put<std::int32_t>(cells.Integers[Row(row)]);
+        break;
       case TFieldType::Float:
       case TFieldType::DateTime:
         writer.Put<std::uint64_t>(std::bit_cast<std::uint64_t>(cells.Floats[Row(row)]));
         break;
-      case TFieldType::Text: writer.PutBytes(textBytes[cells.Texts[Row(row)]]); break;
+      case TFieldType::Text:
+        writer.PutBytes(textBytes[cells.Texts[Row(row)]]);
+        break;
       }
     }
   }
@@ -268,7 +298,8 @@ bool TTable::Deserialize(QByteArrayView block, TTable &table, QString &error) {
     return false;
   }
   std::uint8_t skip[4];
-  for (auto &b : skip) reader.Get(b);
+  for (auto &b : skip)
+    reader.Get(b);
 
   std::vector<TColumn> columns;
   std::uint32_t columnCount = 0;
@@ -298,22 +329,22 @@ bool TTable::Deserialize(QByteArrayView block, TTable &table, QString &error) {
     return false;
   }
   // Every value takes at least one byte: a larger count can only come from damage.
-  if (columnCount > 0 &&
-      static_cast<std::uint64_t>(rowCount) * columnCount > static_cast<std::uint64_t>(reader.Remaining())) {
+  if (columnCount > 0 && static_cast<std::uint64_t>(rowCount) * columnCount >
+                             static_cast<std::uint64_t>(reader.Remaining())) {
     error = QStringLiteral("row count %1 exceeds the block").arg(rowCount) + At(reader);
     return false;
   }
   TTable result(std::move(columns));
   const int rows = static_cast<int>(std::min<std::uint32_t>(rowCount, INT32_MAX));
-  if (columnCount == 0) result.m_rows = rows; // nothing to read per row
+  if (columnCount == 0) result.Rows = rows; // nothing to read per row
   result.Reserve(rows);
   // Equal texts are read into one pool entry; their bytes are decoded only the first time.
   QHash<QByteArrayView, std::uint32_t> idsByBytes;
   for (int row = 0; columnCount > 0 && row < rows; ++row) {
     result.AppendRow();
     for (std::uint32_t col = 0; col < columnCount; ++col) {
-      const TColumn &column = result.m_columns[col];
-      TCells &cells = result.m_cells[col];
+      const TColumn &column = result.FColumns[col];
+      TCells &cells = result.Cells[col];
       const auto where = [&] {
         return QStringLiteral("row %1, column %2 (%3)").arg(row + 1).arg(col + 1).arg(column.Name);
       };
@@ -358,7 +389,8 @@ bool TTable::Deserialize(QByteArrayView block, TTable &table, QString &error) {
     }
   }
   if (reader.Remaining() != 0) {
-    error = QStringLiteral("%1 unexpected bytes after the last row").arg(reader.Remaining()) + At(reader);
+    error = QStringLiteral("%1 unexpected bytes after the last row").arg(reader.Remaining()) +
+            At(reader);
     return false;
   }
   table = std::move(result);

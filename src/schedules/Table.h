@@ -34,9 +34,9 @@ public:
   TTable() = default;
   explicit TTable(std::vector<TColumn> columns);
 
-  const std::vector<TColumn> &Columns() const { return m_columns; }
-  int ColumnCount() const { return static_cast<int>(m_columns.size()); }
-  int RowCount() const { return m_rows; }
+  const std::vector<TColumn> &Columns() const { return FColumns; }
+  int ColumnCount() const { return static_cast<int>(FColumns.size()); }
+  int RowCount() const { return Rows; }
 
   // Removes every row; the columns stay.
   void Clear();
@@ -51,11 +51,11 @@ public:
   void SetFloat(int row, int column, double value);
   // For Text columns: cut to the column's width and reduced to the single-byte code page.
   void SetText(int row, int column, QStringView value);
-  void SetEmpty(int row, int column) { m_cells[Cell(column)].Present[Row(row)] = 0; }
+  void SetEmpty(int row, int column) { Cells[Cell(column)].Present[Row(row)] = 0; }
 
   // The value as the column's type holds it (std::monostate when empty).
   TValue Value(int row, int column) const;
-  bool IsEmpty(int row, int column) const { return !m_cells[Cell(column)].Present[Row(row)]; }
+  bool IsEmpty(int row, int column) const { return !Cells[Cell(column)].Present[Row(row)]; }
   // Typed reads; an empty value, or one of another type, reads as 0, 0.0 or empty text.
   std::int32_t Integer(int row, int column) const;
   double Float(int row, int column) const;
@@ -63,7 +63,7 @@ public:
 
   // The table's distinct texts, and a text cell's index among them (-1 for an empty cell or a
   // column of another type): for readers that work once per distinct text.
-  const std::vector<QString> &TextPool() const { return m_texts; }
+  const std::vector<QString> &TextPool() const { return FTextPool; }
   std::int64_t TextIndex(int row, int column) const;
 
   // First row whose value in column equals key exactly (text with regard to case); -1 if none.
@@ -83,14 +83,12 @@ private:
     std::vector<std::uint8_t> Present; // 0: empty value
     std::vector<std::int32_t> Integers;
     std::vector<double> Floats;
-    std::vector<std::uint32_t> Texts; // indices into m_texts
+    std::vector<std::uint32_t> Texts; // indices into FTextPool
   };
 
   static std::size_t Row(int row) { return static_cast<std::size_t>(row); }
   static std::size_t Cell(int column) { return static_cast<std::size_t>(column); }
-  bool HasType(int column, TFieldType type) const {
-    return m_columns[Cell(column)].Type == type;
-  }
+  bool HasType(int column, TFieldType type) const { return FColumns[Cell(column)].Type == type; }
   bool IsNumberColumn(int column) const {
     return HasType(column, TFieldType::Float) || HasType(column, TFieldType::DateTime);
   }
@@ -99,11 +97,11 @@ private:
   // Index of a stored text in the pool; -1 when no cell can hold it.
   qsizetype FindText(QStringView text) const;
 
-  std::vector<TColumn> m_columns;
-  std::vector<TCells> m_cells; // one per column
-  int m_rows = 0;
-  // Distinct texts of the text cells. The keys of m_textIds view the strings of m_texts, whose
+  std::vector<TColumn> FColumns;
+  std::vector<TCells> Cells; // one per column
+  int Rows = 0;
+  // Distinct texts of the text cells. The keys of TextIds view the strings of FTextPool, whose
   // buffers are never changed and live as long as the table (copies share them).
-  std::vector<QString> m_texts;
-  QHash<QStringView, std::uint32_t> m_textIds;
+  std::vector<QString> FTextPool;
+  QHash<QStringView, std::uint32_t> TextIds;
 };

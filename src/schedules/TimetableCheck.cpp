@@ -55,9 +55,9 @@ TTimetableCheck CheckTimetableDocument(const QByteArray &document) {
   TTimetableViews views;
   QString error;
   SplitTimetableDocument(document, views, error);
-  const TSectionView &flights = views.Sections[0];
-  const QSet<QString> categories = Names(views.Sections[1], "Name");
-  const QSet<QString> hubs = Names(views.Sections[2], "Name");
+  const TSectionView &flights = views.Sections[tsFlights];
+  const QSet<QString> categories = Names(views.Sections[tsCategories], "Name");
+  const QSet<QString> hubs = Names(views.Sections[tsHubs], "Name");
   const auto column = [&](const char *name) { return flights.IndexOf(QString::fromLatin1(name)); };
   const int id = column("flight_id"), category = column("rank_cat"), hub = column("hub");
   const struct {

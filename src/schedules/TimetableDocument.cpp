@@ -18,8 +18,8 @@ void SplitLine(QStringView line, std::vector<QStringView> &values, std::deque<QS
   const qsizetype n = line.size();
   qsizetype i = 0;
   while (true) {
-    QStringView quoted;          // the characters between the quotes, as the line holds them
-    bool doubledQuotes = false;  // ... when no "" stands among them
+    QStringView quoted;         // the characters between the quotes, as the line holds them
+    bool doubledQuotes = false; // ... when no "" stands among them
     qsizetype quoteStart = i;
     if (i < n && line[i] == u'"') {
       quoteStart = ++i;
@@ -73,7 +73,8 @@ TSectionView TSectionView::Of(const TTextSection &section) {
   view.HeaderLine = section.HeaderLine;
   view.Values.reserve(section.Rows.size() * static_cast<std::size_t>(section.Columns.size()));
   for (const QStringList &row : section.Rows)
-    for (const QString &value : row) view.Values.push_back(value);
+    for (const QString &value : row)
+      view.Values.push_back(value);
   return view;
 }
 
@@ -97,12 +98,13 @@ QStringList SplitTimetableLine(QStringView line) {
   SplitLine(line, views, unquoted);
   QStringList values;
   values.reserve(static_cast<qsizetype>(views.size()));
-  for (QStringView v : views) values.append(v.toString());
+  for (QStringView v : views)
+    values.append(v.toString());
   return values;
 }
 
 bool SplitTimetableDocument(const QByteArray &document, TTimetableViews &views, QString &error) {
-  static const char *const kNames[3] = {"flights", "categories", "hubs"};
+  static const char *const kNames[tsCount] = {"flights", "categories", "hubs"};
   TTimetableViews result;
   result.Text = DecodeTimetableText(document);
   const QStringView text(result.Text);
@@ -113,7 +115,7 @@ bool SplitTimetableDocument(const QByteArray &document, TTimetableViews &views, 
   const qsizetype n = text.size();
   std::vector<QStringView> header;
   qsizetype nextLf = -1; // the first LF at or after pos, or n when there is none
-  while (pos < n && counter < 4) {
+  while (pos < n && counter <= static_cast<int>(tsCount)) {
     // The line ends at the first CR or LF (searched for with indexOf, which tests many characters
     // at a time; the LF position is kept, so that a document of CR-only lines stays linear).
     if (nextLf < pos) {
@@ -134,7 +136,7 @@ bool SplitTimetableDocument(const QByteArray &document, TTimetableViews &views, 
 
     if (IsBlankText(line)) {
       ++counter;
-      expectHeader = counter <= 3;
+      expectHeader = counter <= static_cast<int>(tsCount);
       continue;
     }
     if (counter == 0) {
@@ -147,12 +149,14 @@ bool SplitTimetableDocument(const QByteArray &document, TTimetableViews &views, 
     if (expectHeader) {
       header.clear();
       SplitLine(line, header, result.Unquoted);
-      for (QStringView v : header) section.Columns.append(TrimControls(v).toString());
+      for (QStringView v : header)
+        section.Columns.append(TrimControls(v).toString());
       section.HeaderLine = lineNumber;
       expectHeader = false;
       // Room for as many data lines as LFs follow, so that a large section's values are not
       // moved while it grows (std::count compiles to a vectorised loop, QStringView::count not).
-      const auto lines = static_cast<std::size_t>(std::count(text.begin() + pos, text.end(), u'\n') + 1);
+      const auto lines =
+          static_cast<std::size_t>(std::count(text.begin() + pos, text.end(), u'\n') + 1);
       section.Values.reserve(lines * static_cast<std::size_t>(section.Columns.size()));
       section.Lines.reserve(lines);
       continue;
@@ -178,11 +182,12 @@ bool SplitTimetableDocument(const QByteArray &document, TTimetableViews &views, 
   return true;
 }
 
-bool ParseTimetableDocument(const QByteArray &document, TTimetableSections &sections, QString &error) {
+bool ParseTimetableDocument(const QByteArray &document, TTimetableSections &sections,
+                            QString &error) {
   TTimetableViews views;
   if (!SplitTimetableDocument(document, views, error)) return false;
   TTimetableSections result;
-  for (std::size_t s = 0; s < 3; ++s) {
+  for (std::size_t s = 0; s < tsCount; ++s) {
     const TSectionView &view = views.Sections[s];
     TTextSection &section = result.Sections[s];
     section.Columns = view.Columns;
@@ -191,7 +196,8 @@ bool ParseTimetableDocument(const QByteArray &document, TTimetableSections &sect
     for (std::size_t row = 0; row < view.RowCount(); ++row) {
       QStringList values;
       values.reserve(view.Columns.size());
-      for (qsizetype c = 0; c < view.Columns.size(); ++c) values.append(view.Row(row)[c].toString());
+      for (qsizetype c = 0; c < view.Columns.size(); ++c)
+        values.append(view.Row(row)[c].toString());
       section.Rows.push_back(std::move(values));
     }
   }

@@ -15,17 +15,20 @@
 // One section: column names from its header line and its data lines, every value text of at most
 // 120 characters. Line numbers count from 1 in the document.
 struct TTextSection {
-  QStringList Columns;            // header values, trimmed of spaces and control characters
-  std::vector<QStringList> Rows;  // exactly Columns.size() values each
-  std::vector<int> Lines;         // document line of each row
-  int HeaderLine = 0;             // 0 when the document has no header for this section
+  QStringList Columns;           // header values, trimmed of spaces and control characters
+  std::vector<QStringList> Rows; // exactly Columns.size() values each
+  std::vector<int> Lines;        // document line of each row
+  int HeaderLine = 0;            // 0 when the document has no header for this section
 
   // Index of the first column named name, compared without regard to case; -1 if none.
   int IndexOf(QStringView name) const;
 };
 
+// The document's sections, in their order.
+enum TTimetableSection : std::size_t { tsFlights, tsCategories, tsHubs, tsCount };
+
 struct TTimetableSections {
-  std::array<TTextSection, 3> Sections; // flights, categories, hubs
+  std::array<TTextSection, tsCount> Sections; // by TTimetableSection
 };
 
 // The same section with its values as views into the text they were split from (the import
@@ -37,7 +40,9 @@ struct TSectionView {
   int HeaderLine = 0;
 
   std::size_t RowCount() const { return Lines.size(); }
-  const QStringView *Row(std::size_t row) const { return Values.data() + row * static_cast<std::size_t>(Columns.size()); }
+  const QStringView *Row(std::size_t row) const {
+    return Values.data() + row * static_cast<std::size_t>(Columns.size());
+  }
   int IndexOf(QStringView name) const;
   // Views of a parsed section's values.
   static TSectionView Of(const TTextSection &section);
@@ -47,7 +52,7 @@ struct TSectionView {
 struct TTimetableViews {
   QString Text;
   std::deque<QString> Unquoted; // quoted values that differ from their characters in the text
-  std::array<TSectionView, 3> Sections; // flights, categories, hubs
+  std::array<TSectionView, tsCount> Sections; // by TTimetableSection
 };
 
 // Width of every value while parsing.
@@ -61,6 +66,7 @@ QString DecodeTimetableText(const QByteArray &document);
 QStringList SplitTimetableLine(QStringView line);
 // Parses the whole document. False with the line (and value) concerned in error when a data line
 // has fewer values than its header, or when text stands before the first blank line.
-bool ParseTimetableDocument(const QByteArray &document, TTimetableSections &sections, QString &error);
+bool ParseTimetableDocument(const QByteArray &document, TTimetableSections &sections,
+                            QString &error);
 // The same parse into views.
 bool SplitTimetableDocument(const QByteArray &document, TTimetableViews &views, QString &error);

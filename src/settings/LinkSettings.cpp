@@ -15,18 +15,28 @@ QString TLinkSettings::DefaultSimulatorSource() {
 
 void TLinkSettings::Load(const QString &settingsPath) {
   TSettingsFile file(settingsPath);
-  QString url = file.ReadString(QStringLiteral("Website"), QStringLiteral("BaseURL"), BaseURL).trimmed();
+  QString url =
+      file.ReadString(QStringLiteral("Website"), QStringLiteral("BaseURL"), BaseURL).trimmed();
   if (!url.isEmpty()) BaseURL = url.endsWith(QLatin1Char('/')) ? url : url + QLatin1Char('/');
   SimulatorSource = file.ReadString(QStringLiteral("Simulator"), QStringLiteral("Source"),
-                                    DefaultSimulatorSource()).trimmed().toLower();
+                                    DefaultSimulatorSource())
+                        .trimmed()
+                        .toLower();
   if (SimulatorSource.isEmpty()) SimulatorSource = DefaultSimulatorSource();
-  const QString flight = file.ReadString(QStringLiteral("Simulator"), QStringLiteral("RecordedFlight"), RecordedFlight).trimmed();
+  const QString flight =
+      file.ReadString(QStringLiteral("Simulator"), QStringLiteral("RecordedFlight"), RecordedFlight)
+          .trimmed();
   if (!flight.isEmpty()) RecordedFlight = flight;
   bool ok = false;
-  const double speed = file.ReadString(QStringLiteral("Simulator"), QStringLiteral("Speed"), QString()).toDouble(&ok);
-  // 0 plays as fast as possible; beyond 1000x a recording is meaningless and its clock would overflow.
+  const double speed =
+      file.ReadString(QStringLiteral("Simulator"), QStringLiteral("Speed"), QString())
+          .toDouble(&ok);
+  // 0 plays as fast as possible; beyond 1000x a recording is meaningless and its clock would
+  // overflow.
   if (ok && speed >= 0.0 && speed <= kMaxReplaySpeed) ReplaySpeed = speed;
-  const QString fgHost = file.ReadString(QStringLiteral("Simulator"), QStringLiteral("FlightGearHost"), FlightGearHost).trimmed();
+  const QString fgHost =
+      file.ReadString(QStringLiteral("Simulator"), QStringLiteral("FlightGearHost"), FlightGearHost)
+          .trimmed();
   if (!fgHost.isEmpty()) FlightGearHost = fgHost;
   // A port outside 1..65535 cannot be meant: keep the default.
   auto port = [&](const char *key, int fallback) {
@@ -35,5 +45,6 @@ void TLinkSettings::Load(const QString &settingsPath) {
   };
   FlightGearDataPort = port("FlightGearDataPort", FlightGearDataPort);
   FlightGearCommandPort = port("FlightGearCommandPort", FlightGearCommandPort);
-  RateCapCode = file.ReadInteger(QStringLiteral("Access"), QStringLiteral("RateCapCode"), RateCapCode);
+  RateCapCode =
+      file.ReadInteger(QStringLiteral("Access"), QStringLiteral("RateCapCode"), RateCapCode);
 }

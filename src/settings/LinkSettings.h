@@ -11,7 +11,8 @@ struct TLinkSettings {
   // "Simulator"/"Source": "fsuipc" (Windows), "recorded" (a recorded flight file) or
   // "flightgear" (the FlightGear bridge).
   QString SimulatorSource;
-  // "Simulator"/"RecordedFlight": the flight file; relative names are taken from the program folder.
+  // "Simulator"/"RecordedFlight": the flight file; relative names are taken from the program
+  // folder.
   QString RecordedFlight = QStringLiteral("data/flights/sample.flight");
   // "Simulator"/"Speed": replay speed factor of a recorded flight (1 = real time, 0 = as fast as
   // possible, at most 1000; other values keep the default).

@@ -13,7 +13,8 @@ const QString kTod = QStringLiteral("PauseAtTOD");
 template <typename Io, typename Options> void WalkKeys(Io &io, Options &o) {
   io.Int(kMain, QStringLiteral("EndFlightMode"), o.EndFlightMode, efmFile);
   io.Bool(kMain, QStringLiteral("DisableLogBook"), o.DisableLogBook, false);
-  io.Bool(kMain, QStringLiteral("CurrentPositionForGE_OnStartup"), o.CurrentPositionForGE_OnStartup, false);
+  io.Bool(kMain, QStringLiteral("CurrentPositionForGE_OnStartup"), o.CurrentPositionForGE_OnStartup,
+          false);
   io.Bool(kStage, QStringLiteral("Out"), o.StageMessageOut, true);
   io.Bool(kStage, QStringLiteral("Off"), o.StageMessageOff, true);
   io.Bool(kStage, QStringLiteral("On"), o.StageMessageOn, true);
@@ -31,13 +32,17 @@ template <typename Io, typename Options> void WalkKeys(Io &io, Options &o) {
 
 struct Reader {
   const TSettingsFile &file;
-  void Int(const QString &s, const QString &k, std::int32_t &v, std::int32_t def) { v = file.ReadInteger(s, k, def); }
+  void Int(const QString &s, const QString &k, std::int32_t &v, std::int32_t def) {
+    v = file.ReadInteger(s, k, def);
+  }
   void Bool(const QString &s, const QString &k, bool &v, bool def) { v = file.ReadBool(s, k, def); }
 };
 
 struct Writer {
   TSettingsFile &file;
-  void Int(const QString &s, const QString &k, std::int32_t v, std::int32_t) { file.WriteInteger(s, k, v); }
+  void Int(const QString &s, const QString &k, std::int32_t v, std::int32_t) {
+    file.WriteInteger(s, k, v);
+  }
   void Bool(const QString &s, const QString &k, bool v, bool) { file.WriteBool(s, k, v); }
 };
 

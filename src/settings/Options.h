@@ -24,11 +24,11 @@ public:
   std::int32_t DisableIfShorterThan = 150; // nautical miles
   bool PauseAtTODPlaySound = true;
   bool KeepOnTop = false; // the main window stays above other windows (the simulator's)
-  QString FileName; // full path of the settings file, not stored
+  QString FileName;       // full path of the settings file, not stored
 
-  void InitDefaults();            // every field but FileName to its default
+  void InitDefaults();                    // every field but FileName to its default
   void Assign(const TAppOptions &source); // every field but FileName
-  void Validate();                // brings out-of-range values back to their defaults or bounds
-  void Load();                    // reads every key (missing or non-numeric: default), then Validate
-  bool Save() const;              // writes every key; false when the file could not be written
+  void Validate();   // brings out-of-range values back to their defaults or bounds
+  void Load();       // reads every key (missing or non-numeric: default), then Validate
+  bool Save() const; // writes every key; false when the file could not be written
 };

@@ -152,7 +152,8 @@ bool WriteWhole(const QString &path, const QByteArray &bytes, QString &error) {
   bool created = false;
   if (WriteWholeFile(path, bytes, error, &created)) return true;
   const QFileInfo info(path);
-  if (created || !info.isFile() || !info.isWritable() || QFileInfo(info.absolutePath()).isWritable())
+  if (created || !info.isFile() || !info.isWritable() ||
+      QFileInfo(info.absolutePath()).isWritable())
     return false;
   QFile direct(path);
   if (!direct.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
@@ -165,52 +166,52 @@ bool WriteWhole(const QString &path, const QByteArray &bytes, QString &error) {
 } // namespace
 
 TSettingsFile::TSettingsFile(const QString &path)
-    : m_path(path), m_doc(std::make_unique<CSettingsDocument>()) {
+    : FPath(path), Doc(std::make_unique<CSettingsDocument>()) {
   Read();
 }
 
 TSettingsFile::~TSettingsFile() = default;
 
 void TSettingsFile::Read() {
-  QFile file(m_path);
+  QFile file(FPath);
   if (!file.open(QIODevice::ReadOnly)) {
     if (file.exists()) {
-      m_unreadable = true;
-      m_error = file.errorString();
+      FUnreadable = true;
+      Error = file.errorString();
     }
     return;
   }
   QString text;
-  if (!DecodeSettings(file.readAll(), text, m_encoding, m_error)) {
-    m_unreadable = true;
+  if (!DecodeSettings(file.readAll(), text, FEncoding, Error)) {
+    FUnreadable = true;
     return;
   }
   if (text.contains(QLatin1String("\r\n")))
-    m_newline = QStringLiteral("\r\n");
+    Newline = QStringLiteral("\r\n");
   else if (text.contains(QLatin1Char('\n')))
-    m_newline = QStringLiteral("\n");
+    Newline = QStringLiteral("\n");
   // A section name the file does not use; the comments after the last entry belong to it.
-  m_endSection = QStringLiteral("\u0001end");
-  while (text.contains(m_endSection))
-    m_endSection += QLatin1Char('\u0001');
+  EndSection = QStringLiteral("\u0001end");
+  while (text.contains(EndSection))
+    EndSection += QLatin1Char('\u0001');
   // The leading line end keeps the library from taking the first comments for a comment of the
   // whole file, which it writes back with a blank line after it: a second save would differ.
   const QByteArray data = (QLatin1Char('\n') + ProtectLines(text) + QStringLiteral("\n[") +
-                           m_endSection + QStringLiteral("]\n"))
+                           EndSection + QStringLiteral("]\n"))
                               .toUtf8();
-  if (m_doc->LoadData(data.constData(), static_cast<size_t>(data.size())) < 0) {
-    m_doc = std::make_unique<CSettingsDocument>();
-    m_unreadable = true;
-    m_error = QStringLiteral("the settings reader could not read it");
+  if (Doc->LoadData(data.constData(), static_cast<size_t>(data.size())) < 0) {
+    Doc = std::make_unique<CSettingsDocument>();
+    FUnreadable = true;
+    Error = QStringLiteral("the settings reader could not read it");
   }
 }
 
 int TSettingsFile::ReadInteger(const QString &section, const QString &key, int def) const {
-  const char *value = m_doc->GetValue(U8(section).c_str(), U8(key).c_str(), nullptr);
+  const char *value = Doc->GetValue(U8(section).c_str(), U8(key).c_str(), nullptr);
   if (!value || !*value) return def;
   // Reuse SimpleIni's strict parse; a sentinel tells a failed parse from a real value.
   const long sentinel = std::numeric_limits<long>::min();
-  const long v = m_doc->GetLongValue(U8(section).c_str(), U8(key).c_str(), sentinel);
+  const long v = Doc->GetLongValue(U8(section).c_str(), U8(key).c_str(), sentinel);
   if (v == sentinel || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
     return def;
   return static_cast<int>(v);
@@ -222,29 +223,29 @@ bool TSettingsFile::ReadBool(const QString &section, const QString &key, bool de
 
 QString TSettingsFile::ReadString(const QString &section, const QString &key,
                                   const QString &def) const {
-  const char *value = m_doc->GetValue(U8(section).c_str(), U8(key).c_str(), nullptr);
+  const char *value = Doc->GetValue(U8(section).c_str(), U8(key).c_str(), nullptr);
   return value ? FromU8(value) : def;
 }
 
 bool TSettingsFile::HasKey(const QString &section, const QString &key) const {
-  return m_doc->GetValue(U8(section).c_str(), U8(key).c_str(), nullptr) != nullptr;
+  return Doc->GetValue(U8(section).c_str(), U8(key).c_str(), nullptr) != nullptr;
 }
 
 QStringList TSettingsFile::Sections() const {
   CSimpleIniA::TNamesDepend names;
-  m_doc->GetAllSections(names);
+  Doc->GetAllSections(names);
   names.sort(CSimpleIniA::Entry::LoadOrder());
   QStringList sections;
   for (const CSimpleIniA::Entry &name : names) {
     const QString section = FromU8(name.pItem);
-    if (section != m_endSection) sections.append(section);
+    if (section != EndSection) sections.append(section);
   }
   return sections;
 }
 
 QStringList TSettingsFile::Keys(const QString &section) const {
   CSimpleIniA::TNamesDepend names;
-  m_doc->GetAllKeys(U8(section).c_str(), names);
+  Doc->GetAllKeys(U8(section).c_str(), names);
   names.sort(CSimpleIniA::Entry::LoadOrder());
   QStringList keys;
   for (const CSimpleIniA::Entry &name : names)
@@ -261,27 +262,27 @@ void TSettingsFile::WriteBool(const QString &section, const QString &key, bool v
 }
 
 void TSettingsFile::WriteString(const QString &section, const QString &key, const QString &value) {
-  m_doc->SetValue(U8(section).c_str(), U8(key).c_str(), U8(value).c_str());
+  Doc->SetValue(U8(section).c_str(), U8(key).c_str(), U8(value).c_str());
 }
 
 void TSettingsFile::DeleteKey(const QString &section, const QString &key) {
-  m_doc->Delete(U8(section).c_str(), U8(key).c_str(), /*removeEmpty*/ true);
+  Doc->Delete(U8(section).c_str(), U8(key).c_str(), /*removeEmpty*/ true);
 }
 
 bool TSettingsFile::Save() {
-  if (m_unreadable) return false; // m_error says why it could not be read
+  if (FUnreadable) return false; // Error says why it could not be read
   std::string out;
-  if (m_doc->Save(out, /*addSignature*/ false) < 0) {
-    m_error = QStringLiteral("Could not build the settings text");
+  if (Doc->Save(out, /*addSignature*/ false) < 0) {
+    Error = QStringLiteral("Could not build the settings text");
     return false;
   }
-  const QString newline = m_newline.isEmpty() ? QStringLiteral(SI_NEWLINE_A) : m_newline;
+  const QString newline = Newline.isEmpty() ? QStringLiteral(SI_NEWLINE_A) : Newline;
   const QByteArray bytes =
       EncodeSettings(UnprotectLines(FromU8(out.c_str()),
-                                    QLatin1Char('[') + m_endSection + QLatin1Char(']'), newline),
-                     m_encoding);
-  if (!WriteWhole(m_path, bytes, m_error)) return false;
-  m_error.clear();
+                                    QLatin1Char('[') + EndSection + QLatin1Char(']'), newline),
+                     FEncoding);
+  if (!WriteWhole(FPath, bytes, Error)) return false;
+  Error.clear();
   return true;
 }
 

@@ -44,10 +44,10 @@ public:
   // Writes the whole document. False with ErrorText set on failure, and always for a file that
   // exists but could not be read whole (its keys would be lost).
   bool Save();
-  QString ErrorText() const { return m_error; }
+  QString ErrorText() const { return Error; }
   // The file exists but could not be read whole: it reads as empty and Save leaves it alone.
-  bool Unreadable() const { return m_unreadable; }
-  QString Path() const { return m_path; }
+  bool Unreadable() const { return FUnreadable; }
+  QString Path() const { return FPath; }
 
   // Convenience: read the file, apply one change, save it.
   static bool WriteOneString(const QString &path, const QString &section, const QString &key,
@@ -59,11 +59,11 @@ public:
 private:
   void Read();
 
-  QString m_path;
-  QString m_error;
-  bool m_unreadable = false;
-  TEncoding m_encoding = TEncoding::Utf8;
-  QString m_newline;    // the file's line ending (the platform's for a new file)
-  QString m_endSection; // holds the comments after the last entry while the file is in memory
-  std::unique_ptr<CSettingsDocument> m_doc;
+  QString FPath;
+  QString Error;
+  bool FUnreadable = false;
+  TEncoding FEncoding = TEncoding::Utf8;
+  QString Newline;    // the file's line ending (the platform's for a new file)
+  QString EndSection; // holds the comments after the last entry while the file is in memory
+  std::unique_ptr<CSettingsDocument> Doc;
 };

@@ -177,10 +177,7 @@ void TFSThread::Cycle() {
     std::lock_guard<std::mutex> guard(Lock);
     reset = std::exchange(ResetRequested, false);
   }
-  if (reset) {
-    Working.Reset();
-    Working.Phase = fpPreFlight;
-  }
+  if (reset) Working.Reset(); // back to Pre-flight, everything cleared
   std::lock_guard<std::mutex> guard(Lock);
   SharedData.Assign(Working);
 }

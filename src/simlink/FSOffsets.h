@@ -34,6 +34,8 @@ constexpr std::uint32_t SimVersion = 0x3308;    // 4 bytes R: 0xFADE in the uppe
 constexpr std::uint32_t ClientVersion = 0x330A; // 2 bytes W
 constexpr std::uint32_t MessageText = 0x3380;   // text + NUL W, at most 127 characters
 
+constexpr std::uint32_t ClockSize = 5;
+constexpr std::uint32_t ClockSetSize = 3;
 constexpr std::uint32_t FuelTankCount = 7;
 constexpr std::uint32_t FuelTanksSize = FuelTankCount * 8;
 } // namespace fso

@@ -285,16 +285,16 @@ void TFlightGearLink::Written(std::uint32_t offset, std::uint32_t size) {
     SendCommand(std::string("set /sim/freeze/clock ") + value);
   }
   if (covers(fso::SimRate, 2) && GetInt16(fso::SimRate) > 0)
-    SendCommand("set /sim/speed-up " + FormatNumber(GetInt16(fso::SimRate) / 256.0));
+    SendCommand("set /sim/speed-up " + FormatNumber(ConvertSimRate(GetInt16(fso::SimRate))));
   if (covers(fso::ClockSet, 3)) SendClock();
   // The display time is written after the text: it shows the message.
   if (covers(fso::MessageTime, 2)) SendScreenMessage();
 }
 
 void TFlightGearLink::SendClock() {
-  const std::uint8_t *b = Image() + fso::ClockSet; // second, UTC hour, UTC minute
-  if (b[0] > 59 || b[1] > 23 || b[2] > 59) return;
-  const int target = b[1] * 3600 + b[2] * 60 + b[0];
+  const std::optional<TDateTime> utc = ConvertClockSet(Image() + fso::ClockSet);
+  if (!utc) return;
+  const int target = static_cast<int>(DateTimeToMs(*utc) / 1000);
   const int now = Latest.UtcHour * 3600 + Latest.UtcMinute * 60 + Latest.UtcSecond;
   // The clock moves the short way round the day; FlightGear adds the warp to its own clock.
   int delta = ((target - now) % 86400 + 86400) % 86400;
@@ -303,9 +303,9 @@ void TFlightGearLink::SendClock() {
   SendCommand("set /sim/time/warp " + FormatNumber(warp));
   // Until FlightGear's next datagram, a second clock command starts from the time just set.
   Latest.WarpSec = warp;
-  Latest.UtcHour = b[1];
-  Latest.UtcMinute = b[2];
-  Latest.UtcSecond = b[0];
+  Latest.UtcHour = target / 3600;
+  Latest.UtcMinute = target / 60 % 60;
+  Latest.UtcSecond = target % 60;
 }
 
 void TFlightGearLink::SendScreenMessage() {

@@ -75,13 +75,12 @@ constexpr int kSecondsPerDay = 86400;
 
 int Wrapped(int value, int period) { return ((value % period) + period) % period; }
 
-void EncodeClock(const TFlightGearSample &s, TMemoryLink &image) {
+void SetClock(const TFlightGearSample &s, TMemoryLink &image) {
   const int local = Wrapped(s.LocalDaySeconds, kSecondsPerDay);
   // Out-of-range values go through as they are: the clock reader keeps its old time for them.
-  auto byte = [](int v) { return static_cast<std::uint8_t>(v < 0 ? 255 : v > 255 ? 255 : v); };
-  const std::uint8_t clock[5] = {byte(local / 3600), byte(local / 60 % 60), byte(s.UtcSecond),
-                                 byte(s.UtcHour), byte(s.UtcMinute)};
-  image.SetBytes(fso::Clock, clock, sizeof clock);
+  const TClockBytes clock =
+      EncodeClock(local / 3600, local / 60 % 60, s.UtcSecond, s.UtcHour, s.UtcMinute);
+  image.SetBytes(fso::Clock, clock.data(), fso::ClockSize);
   // local + offset = UTC, in whole minutes, the short way round the day.
   const int utc = s.UtcHour * 3600 + s.UtcMinute * 60 + s.UtcSecond;
   int offset = Wrapped(utc - local, kSecondsPerDay);
@@ -89,18 +88,17 @@ void EncodeClock(const TFlightGearSample &s, TMemoryLink &image) {
   image.SetInt16(fso::LocalOffset, static_cast<std::int16_t>(std::lround(offset / 60.0)));
 }
 
-void EncodeFuel(const TFlightGearSample &s, TMemoryLink &image) {
+void SetFuel(const TFlightGearSample &s, TMemoryLink &image) {
   // Pounds per gallon from the totals (6 for avgas when there is no fuel to tell), and the whole
   // quantity in the first tank, whose capacity is the next whole gallon: the reader's product of
   // level, capacity and weight then gives back the pounds FlightGear reports.
   const double density = s.FuelGal > 0.01 ? s.FuelLbs / s.FuelGal : 6.0;
-  const auto weight =
-      static_cast<std::int16_t>(std::clamp<long>(std::lround(density * 256.0), 1, 32767));
+  const std::int16_t weight = EncodeFuelWeight(density);
   const long double gallons =
-      std::clamp(static_cast<long double>(s.FuelLbs) / (weight / 256.0L), 0.0L, 2.0e9L);
+      std::clamp(FuelGallons(static_cast<long double>(s.FuelLbs), weight), 0.0L, 2.0e9L);
   const auto capacity = static_cast<std::int32_t>(std::max(1.0L, std::ceil(gallons)));
   image.SetInt16(fso::FuelWeight, weight);
-  image.SetInt32(fso::FuelTanks, ClampToInt32(RoundHalfEven(gallons / capacity * 8388608.0L)));
+  image.SetInt32(fso::FuelTanks, EncodeFuelLevel(gallons, capacity));
   image.SetInt32(fso::FuelTanks + 4, capacity);
   for (std::uint32_t i = 1; i < fso::FuelTankCount; ++i) {
     image.SetInt32(fso::FuelTanks + 8 * i, 0);
@@ -118,16 +116,16 @@ void EncodeFlightGearSample(const TFlightGearSample &s, TFlightGearAircraft airc
   const bool engine2 = c172p ? false : s.Engine1Running;
 
   image.SetInt16(fso::Crashed, s.Crashed ? 1 : 0);
-  EncodeClock(s, image);
+  SetClock(s, image);
   image.SetInt16(fso::Slew, 0); // FlightGear has no slew mode
   image.SetInt32(fso::IAS, EncodeIAS(s.IasKt));
   // A brake lever more than half set holds the aircraft.
-  image.SetInt16(fso::ParkingBrake, brake > 0.5 ? 32767 : 0);
+  image.SetInt16(fso::ParkingBrake, brake > 0.5 ? kParkingBrakeSet : 0);
   image.SetInt16(fso::Engine1, engine1 ? 1 : 0);
   image.SetInt16(fso::Engine2, engine2 ? 1 : 0);
   image.SetInt16(fso::OnGround, onGround ? 1 : 0);
   image.SetInt32(fso::RadioAltitude, EncodeRadioAltitude(s.AltitudeAglFt));
-  EncodeFuel(s, image);
+  SetFuel(s, image);
   image.SetInt32(fso::TouchdownVS, EncodeTouchdownVS(touchdownFps * 60.0));
   image.SetInt64(fso::Altitude, EncodeAltitude(s.AltitudeFt));
   image.SetInt32(fso::Heading, EncodeHeading(s.HeadingDeg));
@@ -135,8 +133,7 @@ void EncodeFlightGearSample(const TFlightGearSample &s, TFlightGearAircraft airc
   image.SetInt32(fso::GroundSpeed, EncodeGroundSpeed(s.GroundSpeedKt));
   image.SetInt64(fso::Latitude, EncodeLatitude(s.LatitudeDeg));
   image.SetInt64(fso::Longitude, EncodeLongitude(s.LongitudeDeg));
-  image.SetInt16(fso::SimRate, static_cast<std::int16_t>(
-                                   std::clamp<long>(std::lround(s.SpeedUp * 256.0), 0, 32767)));
+  image.SetInt16(fso::SimRate, EncodeSimRate(std::max(0.0, s.SpeedUp)));
 }
 
 void TTouchdownTracker::Feed(const TFlightGearSample &sample) {

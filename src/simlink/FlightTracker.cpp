@@ -16,7 +16,7 @@ bool TFlightTracker::CheckCrash() {
     Record.Crashed = true;
     if (Record.Phase == fpPreFlight) {
       Record.ReadyToStart = false;
-      Record.NotReadyReason = 1;
+      Record.NotReadyReason = nrCrashed;
     }
   }
   return Record.Crashed;
@@ -31,7 +31,7 @@ void TFlightTracker::ReadClock() {
 
 void TFlightTracker::TrackFlight() {
   if (Readers.ReadSlew()) {
-    if (!Record.ReadyToStart) Record.NotReadyReason = 2;
+    if (!Record.ReadyToStart) Record.NotReadyReason = nrSlewMode;
     return;
   }
   if (auto ias = Readers.ReadIAS()) Record.IAS = *ias;
@@ -62,7 +62,8 @@ bool TFlightTracker::RunPhaseMachine() {
   if (!fired && Record.Phase == fpPreFlight) {
     TBrakeAndEngines b = Readers.ReadBrakeAndEngines();
     Record.ReadyToStart = b.BrakeSet && Readers.ReadOnGround();
-    Record.NotReadyReason = Record.ReadyToStart ? 0 : (!b.BrakeSet ? 3 : 4);
+    Record.NotReadyReason =
+        Record.ReadyToStart ? nrNone : (!b.BrakeSet ? nrBrakeNotSet : nrNotOnGround);
     const bool startRequested = Host.TakeStartRequest();
     if (Record.ReadyToStart && startRequested) moveTo(fpBoarding);
   }

@@ -9,12 +9,7 @@ TMemoryLink::TMemoryLink() : Bytes(ImageSize, 0) {}
 
 bool TMemoryLink::IpcOpen(int simulator) {
   (void)simulator;
-  ++OpenCalls;
   if (Open) return false;
-  if (OpensToRefuse > 0) {
-    --OpensToRefuse;
-    return false;
-  }
   Open = true;
   return true;
 }
@@ -49,9 +44,6 @@ bool TMemoryLink::IpcProcess() {
   bool ok = true;
   for (const TQueued &q : queue)
     if (q.IsWrite ? WritesFail() : ReadFails(q.Offset, q.Size)) ok = false;
-  if (LoggingOperations)
-    for (const TQueued &q : queue)
-      OperationLog.push_back({q.IsWrite, q.Offset, q.Size, ok});
   if (!ok) return false;
 
   for (const TQueued &q : queue) {
@@ -98,22 +90,4 @@ void TMemoryLink::SetInt64(std::uint32_t offset, std::int64_t value) {
 std::int16_t TMemoryLink::GetInt16(std::uint32_t offset) const {
   if (offset > ImageSize - 2) return 0;
   return LoadInt16(Bytes.data() + offset);
-}
-
-void TMemoryLink::SetReadFailure(std::uint32_t offset, bool fail) {
-  if (fail)
-    FailingOffsets.insert(offset);
-  else
-    FailingOffsets.erase(offset);
-}
-
-bool TMemoryLink::ReadFails(std::uint32_t offset, std::uint32_t size) const {
-  if (Dead) return true;
-  auto it = FailingOffsets.lower_bound(offset);
-  return it != FailingOffsets.end() && *it < offset + size;
-}
-
-void TMemoryLink::ClearLogs() {
-  WriteLog.clear();
-  OperationLog.clear();
 }

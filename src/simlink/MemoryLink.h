@@ -1,14 +1,14 @@
 #pragma once
 // A simulator link answering from a 64 KiB image of offsets held in memory: the queue, size
-// limits and one-process-per-call behaviour of the real link, read failures per offset, a dead
-// link, refused opens, and a log of every write that went through. Base of the recorded-flight
-// source; on its own a scripted source whose raw values the caller sets.
+// limits and one-process-per-call behaviour of the real link, and a log of every write that went
+// through (what a replay shows the simulator was told). Base of the recorded-flight source and
+// the FlightGear bridge, which decide when reads and writes fail; on its own a source whose raw
+// values the caller sets.
 //
 // Owned by whoever drives the polling cycle (TFSThread); used on that thread only. The setters
 // and the logs are for the owner of the object on that same thread, or after the thread ended.
 
 #include <cstdint>
-#include <set>
 #include <vector>
 
 #include "simlink/FPCuser.h"
@@ -17,14 +17,6 @@
 struct TLinkWrite {
   std::uint32_t Offset = 0;
   std::vector<std::uint8_t> Bytes;
-};
-
-// One processed read or write, in order (kept only while operation logging is on).
-struct TLinkOperation {
-  bool IsWrite = false;
-  std::uint32_t Offset = 0;
-  std::uint32_t Size = 0;
-  bool Succeeded = false;
 };
 
 class TMemoryLink : public TFPCuser {
@@ -52,25 +44,19 @@ public:
   std::int16_t GetInt16(std::uint32_t offset) const;
   const std::uint8_t *Image() const { return Bytes.data(); }
 
-  // Reads touching offset fail (their IpcProcess returns false) while set.
-  void SetReadFailure(std::uint32_t offset, bool fail);
-  // Every IpcProcess fails while set (a simulator that went away).
-  void SetDead(bool dead) { Dead = dead; }
-  // The next count calls of IpcOpen fail.
-  void RefuseOpens(int count) { OpensToRefuse = count; }
-  int OpenAttempts() const { return OpenCalls; }
-
   const std::vector<TLinkWrite> &Writes() const { return WriteLog; }
-  void LogOperations(bool on) { LoggingOperations = on; }
-  const std::vector<TLinkOperation> &Operations() const { return OperationLog; }
-  void ClearLogs();
+  void ClearLogs() { WriteLog.clear(); }
 
 protected:
   // Called when a read of offset is queued, before anything else happens to it.
   virtual void ReadQueued(std::uint32_t offset) { (void)offset; }
-  // Whether a queued read fails; by default the offsets marked failing and a dead link.
-  virtual bool ReadFails(std::uint32_t offset, std::uint32_t size) const;
-  virtual bool WritesFail() const { return Dead; }
+  // Whether a queued read, or the writes, fail when processed; by default none does.
+  virtual bool ReadFails(std::uint32_t offset, std::uint32_t size) const {
+    (void)offset;
+    (void)size;
+    return false;
+  }
+  virtual bool WritesFail() const { return false; }
   // Called after a write reached the image.
   virtual void Written(std::uint32_t offset, std::uint32_t size) {
     (void)offset;
@@ -92,12 +78,6 @@ private:
   std::vector<std::uint8_t> Bytes;
   std::vector<TQueued> Queue;
   std::uint32_t QueuedBytes = 0;
-  std::set<std::uint32_t> FailingOffsets;
   bool Open = false;
-  bool Dead = false;
-  int OpensToRefuse = 0;
-  int OpenCalls = 0;
-  bool LoggingOperations = false;
   std::vector<TLinkWrite> WriteLog;
-  std::vector<TLinkOperation> OperationLog;
 };

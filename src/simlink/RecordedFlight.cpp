@@ -312,12 +312,12 @@ std::int64_t FlightSecondsOfDayMs(double t) {
 }
 
 TFuelTanks EncodeFuel(double kg) {
-  long double gallons = static_cast<long double>(kg) / 0.4536L / (kFuelWeight / 256.0L);
+  long double gallons = FuelGallons(static_cast<long double>(kg) / kKilogramsPerPound, kFuelWeight);
   TFuelTanks tanks;
   auto fill = [&](std::size_t i, long double g) {
     const long double cap = kTankCapacity[i];
     g = std::clamp(g, 0.0L, cap);
-    tanks[i].Level = ClampToInt32(RoundHalfEven(g / cap * 8388608.0L));
+    tanks[i].Level = EncodeFuelLevel(g, cap);
     return g;
   };
   for (std::size_t i = 0; i < tanks.size(); ++i)
@@ -392,10 +392,7 @@ bool TRecordedFlightSource::WritesFail() const {
 }
 
 std::int16_t TRecordedFlightSource::FileRate() const {
-  // A rate just below 128 rounds to 32768, one past the 2-byte field: hold it at the field's end.
-  const std::int32_t raw = ClampToInt32(
-      RoundHalfEven(static_cast<long double>(Recording.ValueAt(fkSimRate, FlightTime())) * 256.0L));
-  return static_cast<std::int16_t>(std::clamp<std::int32_t>(raw, -32768, 32767));
+  return EncodeSimRate(Recording.ValueAt(fkSimRate, FlightTime()));
 }
 
 void TRecordedFlightSource::Written(std::uint32_t offset, std::uint32_t size) {
@@ -403,13 +400,11 @@ void TRecordedFlightSource::Written(std::uint32_t offset, std::uint32_t size) {
   if (offset < fso::ClockSet + 3 && end > fso::ClockSet) {
     // The simulator's seconds, UTC hour and minute were set: keep the difference to the
     // recording's clock from now on.
-    const std::uint8_t *b = Image() + fso::ClockSet;
-    TDateTime utc = 0.0;
-    if (TryEncodeTime(b[1], b[2], b[0], 0, utc)) {
+    if (const std::optional<TDateTime> utc = ConvertClockSet(Image() + fso::ClockSet)) {
       const std::int64_t baseUtc = DateTimeToMs(Recording.StartLocalTime) +
                                    FlightSecondsOfDayMs(FlightTime()) +
                                    std::int64_t{Recording.UtcOffsetMinutes} * 60000;
-      ClockShiftMs = ((DateTimeToMs(utc) - baseUtc) % kMsPerDay + kMsPerDay) % kMsPerDay;
+      ClockShiftMs = ((DateTimeToMs(*utc) - baseUtc) % kMsPerDay + kMsPerDay) % kMsPerDay;
     }
     RefreshClock();
   }
@@ -422,18 +417,14 @@ void TRecordedFlightSource::Written(std::uint32_t offset, std::uint32_t size) {
 
 void TRecordedFlightSource::RefreshClock() {
   const std::int64_t offsetMs = std::int64_t{Recording.UtcOffsetMinutes} * 60000;
-  std::int64_t utc = DateTimeToMs(Recording.StartLocalTime) +
-                     FlightSecondsOfDayMs(FlightTime()) + offsetMs +
-                     ClockShiftMs;
+  std::int64_t utc = DateTimeToMs(Recording.StartLocalTime) + FlightSecondsOfDayMs(FlightTime()) +
+                     offsetMs + ClockShiftMs;
   utc = (utc % kMsPerDay + kMsPerDay) % kMsPerDay;
   const std::int64_t local = ((utc - offsetMs) % kMsPerDay + kMsPerDay) % kMsPerDay;
   int lh, lm, ls, lms, uh, um, us, ums;
   DecodeTime(MsToDateTime(local), lh, lm, ls, lms);
   DecodeTime(MsToDateTime(utc), uh, um, us, ums);
-  const std::uint8_t clock[5] = {static_cast<std::uint8_t>(lh), static_cast<std::uint8_t>(lm),
-                                 static_cast<std::uint8_t>(ls), static_cast<std::uint8_t>(uh),
-                                 static_cast<std::uint8_t>(um)};
-  SetBytes(fso::Clock, clock, sizeof clock);
+  SetBytes(fso::Clock, EncodeClock(lh, lm, ls, uh, um).data(), fso::ClockSize);
 }
 
 void TRecordedFlightSource::Refresh() {
@@ -445,7 +436,7 @@ void TRecordedFlightSource::Refresh() {
   SetInt16(fso::LocalOffset, static_cast<std::int16_t>(Recording.UtcOffsetMinutes));
   SetInt16(fso::Slew, flag(fkSlew));
   SetInt32(fso::IAS, EncodeIAS(value(fkIAS)));
-  SetInt16(fso::ParkingBrake, value(fkBrake) != 0.0 ? 32767 : 0);
+  SetInt16(fso::ParkingBrake, value(fkBrake) != 0.0 ? kParkingBrakeSet : 0);
   SetInt16(fso::Engine1, flag(fkEngine1));
   SetInt16(fso::Engine2, flag(fkEngine2));
   SetInt16(fso::OnGround, flag(fkOnGround));

@@ -26,19 +26,18 @@ bool ApplySimTime(TFPCuser &link, TDateTime t) {
   if (ms < 0) ms += kMsPerDay;
   int hour, minute, second, millis;
   DecodeTime(MsToDateTime(ms), hour, minute, second, millis);
-  const std::uint8_t clock[3] = {static_cast<std::uint8_t>(second), static_cast<std::uint8_t>(hour),
-                                 static_cast<std::uint8_t>(minute)};
-  return WriteNow(link, fso::ClockSet, sizeof clock, clock);
+  const TClockSetBytes clock = EncodeClockSet(hour, minute, second);
+  return WriteNow(link, fso::ClockSet, fso::ClockSetSize, clock.data());
 }
 
 bool EnforceRateCap(TFPCuser &link, std::int32_t maxRate) {
   if (maxRate <= 0) return false;
   std::uint8_t raw[2] = {};
   if (!(link.IpcRead(fso::SimRate, sizeof raw, raw) && link.IpcProcess())) return false;
-  const std::int32_t currentRate = LoadInt16(raw) / 256; // fraction dropped
+  const std::int32_t currentRate = LoadInt16(raw) / kSimRateScale; // fraction dropped
   if (currentRate <= maxRate) return false;
-  // currentRate is at most 127 here, so maxRate * 256 fits the 2-byte field.
-  return Write16(link, fso::SimRate, static_cast<std::int16_t>(maxRate * 256));
+  // currentRate is at most 127 here, so maxRate fits the 2-byte field.
+  return Write16(link, fso::SimRate, EncodeSimRate(maxRate));
 }
 
 bool WritePause(TFPCuser &link) { return Write16(link, fso::Pause, 1); }

@@ -1,5 +1,6 @@
 #include "simlink/SimConversions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -20,6 +21,14 @@ std::int32_t ClampToInt32(long double x) {
   if (x <= lo) return std::numeric_limits<std::int32_t>::min();
   if (x >= hi) return std::numeric_limits<std::int32_t>::max();
   return static_cast<std::int32_t>(x);
+}
+
+std::int64_t ClampToInt64(long double x) {
+  constexpr long double lo = -9223372036854775807.0L - 1.0L;
+  constexpr long double hi = 9223372036854775807.0L;
+  if (!(x > lo)) return std::numeric_limits<std::int64_t>::min();
+  if (x >= hi) return std::numeric_limits<std::int64_t>::max();
+  return static_cast<std::int64_t>(x);
 }
 
 namespace {
@@ -58,77 +67,52 @@ void StoreInt64(std::uint8_t *bytes, std::int64_t value) {
   StoreUnsigned(bytes, static_cast<std::uint64_t>(value), 8);
 }
 
+namespace {
+std::int32_t Rounded32(long double x) { return ClampToInt32(RoundHalfEven(x)); }
+
+std::uint8_t ClockByte(int value) {
+  return static_cast<std::uint8_t>(value < 0 || value > 255 ? 255 : value);
+}
+} // namespace
+
+std::optional<TSimClock> ConvertClock(const std::uint8_t *b) {
+  TSimClock clock;
+  if (!TryEncodeTime(b[0], b[1], b[2], 0, clock.Local)) return std::nullopt;
+  if (!TryEncodeTime(b[3], b[4], b[2], 0, clock.Zulu)) return std::nullopt;
+  return clock;
+}
+
+TClockBytes EncodeClock(int localHour, int localMinute, int second, int utcHour, int utcMinute) {
+  return {ClockByte(localHour), ClockByte(localMinute), ClockByte(second), ClockByte(utcHour),
+          ClockByte(utcMinute)};
+}
+
+std::optional<TDateTime> ConvertClockSet(const std::uint8_t *b) {
+  TDateTime utc = 0.0;
+  if (!TryEncodeTime(b[1], b[2], b[0], 0, utc)) return std::nullopt;
+  return utc;
+}
+
+TClockSetBytes EncodeClockSet(int utcHour, int utcMinute, int second) {
+  return {ClockByte(second), ClockByte(utcHour), ClockByte(utcMinute)};
+}
+
 std::int32_t ConvertIAS(std::int32_t raw) {
-  return ClampToInt32(RoundHalfEven(static_cast<long double>(raw) / 128.0L));
+  return ClampToInt32(RoundHalfEven(static_cast<long double>(raw) / kIasScale));
+}
+
+std::int32_t EncodeIAS(double knots) {
+  return Rounded32(static_cast<long double>(knots) * kIasScale);
 }
 
 std::int32_t ConvertRadioAltitude(std::int32_t raw) {
-  return ClampToInt32(std::trunc(static_cast<long double>(raw) / 65536.0L / 0.3048L));
+  return ClampToInt32(std::trunc(static_cast<long double>(raw) / kMetreScale16 / kMetresPerFoot));
 }
-
-std::int64_t FuelSum(const TFuelTanks &tanks) {
-  std::uint64_t sum = 0;
-  for (const TFuelTank &t : tanks)
-    sum += static_cast<std::uint64_t>(static_cast<std::int64_t>(t.Level) * t.Capacity);
-  return static_cast<std::int64_t>(sum);
-}
-
-std::int32_t ConvertFuel(std::int16_t weight, const TFuelTanks &tanks) {
-  long double kg =
-      static_cast<long double>(FuelSum(tanks)) / 8388608.0L * weight / 256.0L * 0.4536L;
-  return ClampToInt32(RoundHalfEven(kg));
-}
-
-double ConvertTouchdownVS(std::int32_t raw) {
-  const std::int64_t wide = static_cast<std::int64_t>(raw) * 60;
-  const auto product = static_cast<std::int32_t>(static_cast<std::uint32_t>(wide));
-  return static_cast<double>(static_cast<long double>(product) * 3.28084L / 256.0L);
-}
-
-std::int32_t ConvertAltitude(std::int64_t raw) {
-  // Arithmetic shift of the signed value keeps the upper four bytes as a signed whole number.
-  const auto metres = static_cast<std::int32_t>(raw >> 32);
-  return ClampToInt32(RoundHalfEven(static_cast<long double>(metres) / 0.3048L));
-}
-
-std::int32_t ConvertHeading(std::int32_t raw) {
-  return ClampToInt32(RoundHalfEven(static_cast<long double>(raw) * 360.0L / 4294967296.0L));
-}
-
-std::int32_t ConvertVariation(std::int16_t raw) {
-  return ClampToInt32(RoundHalfEven(static_cast<long double>(raw) * 360.0L / 65536.0L));
-}
-
-std::int32_t ConvertGroundSpeed(std::int32_t raw) {
-  return ClampToInt32(RoundHalfEven(static_cast<long double>(raw) * 3.6L / 1.852L / 65536.0L));
-}
-
-double ConvertLatitude(std::int64_t raw) {
-  return static_cast<double>(static_cast<long double>(raw) * 90.0L / 42957189152768000.0L);
-}
-
-double ConvertLongitude(std::int64_t raw) {
-  return static_cast<double>(static_cast<long double>(raw) * 360.0L / 18446744073709551616.0L);
-}
-
-std::int64_t ClampToInt64(long double x) {
-  constexpr long double lo = -9223372036854775807.0L - 1.0L;
-  constexpr long double hi = 9223372036854775807.0L;
-  if (!(x > lo)) return std::numeric_limits<std::int64_t>::min();
-  if (x >= hi) return std::numeric_limits<std::int64_t>::max();
-  return static_cast<std::int64_t>(x);
-}
-
-namespace {
-std::int32_t Rounded32(long double x) { return ClampToInt32(RoundHalfEven(x)); }
-} // namespace
-
-std::int32_t EncodeIAS(double knots) { return Rounded32(static_cast<long double>(knots) * 128.0L); }
 
 std::int32_t EncodeRadioAltitude(double feet) {
   // The reader truncates: find the raw value that truncates to the whole feet meant.
   const std::int32_t target = ClampToInt32(std::trunc(static_cast<long double>(feet)));
-  std::int32_t raw = Rounded32(static_cast<long double>(feet) * 0.3048L * 65536.0L);
+  std::int32_t raw = Rounded32(static_cast<long double>(feet) * kMetresPerFoot * kMetreScale16);
   // Heights beyond the 4-byte field stay at its end (no step past the largest or smallest value).
   constexpr std::int32_t rawMax = std::numeric_limits<std::int32_t>::max();
   constexpr std::int32_t rawMin = std::numeric_limits<std::int32_t>::min();
@@ -139,38 +123,107 @@ std::int32_t EncodeRadioAltitude(double feet) {
   return raw;
 }
 
+std::int64_t FuelSum(const TFuelTanks &tanks) {
+  std::uint64_t sum = 0;
+  for (const TFuelTank &t : tanks)
+    sum += static_cast<std::uint64_t>(static_cast<std::int64_t>(t.Level) * t.Capacity);
+  return static_cast<std::int64_t>(sum);
+}
+
+std::int32_t ConvertFuel(std::int16_t weight, const TFuelTanks &tanks) {
+  long double kg = static_cast<long double>(FuelSum(tanks)) / kFuelLevelFull * weight /
+                   kFuelWeightScale * kKilogramsPerPound;
+  return ClampToInt32(RoundHalfEven(kg));
+}
+
+std::int32_t EncodeFuelLevel(long double gallons, long double capacity) {
+  return Rounded32(gallons / capacity * kFuelLevelFull);
+}
+
+std::int16_t EncodeFuelWeight(double poundsPerGallon) {
+  // At least 1: a weight of 0 would make every quantity of fuel weigh nothing.
+  const std::int32_t raw = Rounded32(static_cast<long double>(poundsPerGallon) * kFuelWeightScale);
+  return static_cast<std::int16_t>(std::clamp<std::int32_t>(raw, 1, 32767));
+}
+
+long double FuelGallons(long double pounds, std::int16_t weight) {
+  return pounds / (weight / kFuelWeightScale);
+}
+
+double ConvertTouchdownVS(std::int32_t raw) {
+  const std::int64_t wide = static_cast<std::int64_t>(raw) * 60;
+  const auto product = static_cast<std::int32_t>(static_cast<std::uint32_t>(wide));
+  return static_cast<double>(static_cast<long double>(product) * kFeetPerMetre / kTouchdownScale);
+}
+
+std::int32_t EncodeTouchdownVS(double feetPerMinute) {
+  return Rounded32(static_cast<long double>(feetPerMinute) * kTouchdownScale / 60.0L /
+                   kFeetPerMetre);
+}
+
+std::int32_t ConvertAltitude(std::int64_t raw) {
+  // Arithmetic shift of the signed value keeps the upper four bytes as a signed whole number.
+  const auto metres = static_cast<std::int32_t>(raw >> 32);
+  return ClampToInt32(RoundHalfEven(static_cast<long double>(metres) / kMetresPerFoot));
+}
+
 std::int64_t EncodeAltitude(double feet) {
-  return ClampToInt64(RoundHalfEven(static_cast<long double>(feet) * 0.3048L * 4294967296.0L));
+  return ClampToInt64(
+      RoundHalfEven(static_cast<long double>(feet) * kMetresPerFoot * kMetreScale32));
+}
+
+std::int32_t ConvertHeading(std::int32_t raw) {
+  return ClampToInt32(RoundHalfEven(static_cast<long double>(raw) * 360.0L / kHeadingTurn));
 }
 
 std::int32_t EncodeHeading(double degrees) {
   long double d = std::fmod(static_cast<long double>(degrees), 360.0L);
   if (!std::isfinite(d)) return 0; // no heading to speak of
   if (d < 0) d += 360.0L;
-  const auto raw = static_cast<std::uint64_t>(RoundHalfEven(d / 360.0L * 4294967296.0L));
+  const auto raw = static_cast<std::uint64_t>(RoundHalfEven(d / 360.0L * kHeadingTurn));
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(raw));
 }
 
+std::int32_t ConvertVariation(std::int16_t raw) {
+  return ClampToInt32(RoundHalfEven(static_cast<long double>(raw) * 360.0L / kVariationTurn));
+}
+
 std::int16_t EncodeVariation(double degrees) {
-  const std::int32_t raw = Rounded32(static_cast<long double>(degrees) * 65536.0L / 360.0L);
-  // Half a turn either way fits; the field wraps like a 16-bit register beyond that.
+  const std::int32_t raw = Rounded32(static_cast<long double>(degrees) * kVariationTurn / 360.0L);
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(raw)));
 }
 
-std::int32_t EncodeGroundSpeed(double knots) {
-  return Rounded32(static_cast<long double>(knots) * 1.852L / 3.6L * 65536.0L);
+std::int32_t ConvertGroundSpeed(std::int32_t raw) {
+  return ClampToInt32(RoundHalfEven(static_cast<long double>(raw) * kKmhPerMetrePerSecond /
+                                    kKilometresPerNauticalMile / kMetreScale16));
 }
 
-std::int32_t EncodeTouchdownVS(double feetPerMinute) {
-  return Rounded32(static_cast<long double>(feetPerMinute) * 256.0L / 60.0L / 3.28084L);
+std::int32_t EncodeGroundSpeed(double knots) {
+  return Rounded32(static_cast<long double>(knots) * kKilometresPerNauticalMile /
+                   kKmhPerMetrePerSecond * kMetreScale16);
+}
+
+double ConvertLatitude(std::int64_t raw) {
+  return static_cast<double>(static_cast<long double>(raw) * 90.0L / kLatitudeQuarterTurn);
 }
 
 std::int64_t EncodeLatitude(double degrees) {
   return ClampToInt64(
-      RoundHalfEven(static_cast<long double>(degrees) * 42957189152768000.0L / 90.0L));
+      RoundHalfEven(static_cast<long double>(degrees) * kLatitudeQuarterTurn / 90.0L));
+}
+
+double ConvertLongitude(std::int64_t raw) {
+  return static_cast<double>(static_cast<long double>(raw) * 360.0L / kLongitudeTurn);
 }
 
 std::int64_t EncodeLongitude(double degrees) {
-  return ClampToInt64(
-      RoundHalfEven(static_cast<long double>(degrees) * 18446744073709551616.0L / 360.0L));
+  return ClampToInt64(RoundHalfEven(static_cast<long double>(degrees) * kLongitudeTurn / 360.0L));
+}
+
+double ConvertSimRate(std::int16_t raw) { return raw / static_cast<double>(kSimRateScale); }
+
+std::int16_t EncodeSimRate(double rate) {
+  // A rate just below 128 rounds to 32768, one past the 2-byte field: hold it at the field's end.
+  const std::int32_t raw = Rounded32(static_cast<long double>(rate) * kSimRateScale);
+  return static_cast<std::int16_t>(std::clamp<std::int32_t>(raw, -32768, 32767));
 }

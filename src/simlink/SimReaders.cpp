@@ -31,13 +31,10 @@ bool TSimReaders::ReadCrashIndicator() {
 }
 
 std::optional<TSimClock> TSimReaders::ReadClock() {
-  std::uint8_t b[5] = {};
-  if (!Read(fso::Clock, sizeof b, b)) return std::nullopt;
-  TSimClock clock;
+  TClockBytes b = {};
+  if (!Read(fso::Clock, fso::ClockSize, b.data())) return std::nullopt;
   // An hour above 23 or a minute or second above 59 cannot be a time of day: keep the old clock.
-  if (!TryEncodeTime(b[0], b[1], b[2], 0, clock.Local)) return std::nullopt;
-  if (!TryEncodeTime(b[3], b[4], b[2], 0, clock.Zulu)) return std::nullopt;
-  return clock;
+  return ConvertClock(b.data());
 }
 
 bool TSimReaders::ReadSlew() {
@@ -54,7 +51,7 @@ std::optional<std::int32_t> TSimReaders::ReadIAS() {
 TBrakeAndEngines TSimReaders::ReadBrakeAndEngines() {
   TBrakeAndEngines r;
   auto brake = Read16(fso::ParkingBrake);
-  r.BrakeSet = brake && *brake == 32767;
+  r.BrakeSet = brake && *brake == kParkingBrakeSet;
   auto e1 = Read16(fso::Engine1);
   r.Engine1Firing = !e1 || *e1 != 0;
   auto e2 = Read16(fso::Engine2);

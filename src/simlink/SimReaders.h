@@ -9,16 +9,12 @@
 
 #include "model/TimeOfDay.h"
 #include "simlink/FPCuser.h"
+#include "simlink/SimConversions.h"
 
 struct TBrakeAndEngines {
   bool BrakeSet = false;
   bool Engine1Firing = false;
   bool Engine2Firing = false;
-};
-
-struct TSimClock {
-  TDateTime Local = 0.0;
-  TDateTime Zulu = 0.0;
 };
 
 class TSimReaders {

@@ -14,9 +14,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "workflow/MainWorkflow.h"
-
-
 // The banner lives in a resource of this static library; it must be registered by hand.
 static void InitMainResources() { Q_INIT_RESOURCE(Main); }
 
@@ -103,13 +100,27 @@ TfrmMain::TfrmMain(QWidget *parent)
   tmrDataSend->setInterval(DataSendInterval);
 
   // Every event goes to the code behind the window; without it the window stays inert.
-  connect(tmrRefresh, &QTimer::timeout, this, [this] { if (Events) Events->tmrRefreshTimer(); });
-  connect(tmrDataSend, &QTimer::timeout, this, [this] { if (Events) Events->tmrDataSendTimer(); });
-  connect(btnSchedules, &QPushButton::clicked, this, [this] { if (Events) Events->btnSchedulesClick(); });
-  connect(btnStartFlight, &QPushButton::clicked, this, [this] { if (Events) Events->btnStartFlightClick(); });
-  connect(btnEndFlight, &QPushButton::clicked, this, [this] { if (Events) Events->btnEndFlightClick(); });
-  connect(btnOptions, &QPushButton::clicked, this, [this] { if (Events) Events->btnOptionsClick(); });
-  connect(chbGEEnabled, &QCheckBox::clicked, this, [this] { if (Events) Events->chbGEEnabledClick(); });
+  connect(tmrRefresh, &QTimer::timeout, this, [this] {
+    if (Events) Events->tmrRefreshTimer();
+  });
+  connect(tmrDataSend, &QTimer::timeout, this, [this] {
+    if (Events) Events->tmrDataSendTimer();
+  });
+  connect(btnSchedules, &QPushButton::clicked, this, [this] {
+    if (Events) Events->btnSchedulesClick();
+  });
+  connect(btnStartFlight, &QPushButton::clicked, this, [this] {
+    if (Events) Events->btnStartFlightClick();
+  });
+  connect(btnEndFlight, &QPushButton::clicked, this, [this] {
+    if (Events) Events->btnEndFlightClick();
+  });
+  connect(btnOptions, &QPushButton::clicked, this, [this] {
+    if (Events) Events->btnOptionsClick();
+  });
+  connect(chbGEEnabled, &QCheckBox::clicked, this, [this] {
+    if (Events) Events->chbGEEnabledClick();
+  });
   Labels[static_cast<std::size_t>(TMainLabel::CurrentTime)]->installEventFilter(this);
 
   // The polling thread never reopens a link it lost: after a simulator restart the pilot asks
@@ -118,7 +129,9 @@ TfrmMain::TfrmMain(QWidget *parent)
   mnuReconnect->setObjectName(QStringLiteral("mnuReconnect"));
   addAction(mnuReconnect);
   setContextMenuPolicy(Qt::ActionsContextMenu);
-  connect(mnuReconnect, &QAction::triggered, this, [this] { if (Events) Events->mnuReconnectClick(); });
+  connect(mnuReconnect, &QAction::triggered, this, [this] {
+    if (Events) Events->mnuReconnectClick();
+  });
 
   setFixedSize(ClientWidth, ClientHeight);
   move(0, 0);
@@ -157,7 +170,8 @@ void TfrmMain::AddPairRows(QGridLayout *grid, int row, QWidget *box,
                            std::initializer_list<TCaptionedLabel> rows, int valueColumns) {
   for (const TCaptionedLabel &r : rows) {
     grid->addWidget(CaptionLabel(QLatin1String(r.Caption),
-                                 QLatin1String(r.Name) + QLatin1String("Caption"), box), row, 0);
+                                 QLatin1String(r.Name) + QLatin1String("Caption"), box),
+                    row, 0);
     grid->addWidget(AddValueLabel(r.Label, r.Name), row, 1, 1, valueColumns);
     ++row;
   }
@@ -173,14 +187,15 @@ QGridLayout *TfrmMain::PairGrid(QWidget *box, std::initializer_list<TCaptionedLa
 QWidget *TfrmMain::CreateSelectedFlightBox() {
   auto *box = new QGroupBox(QStringLiteral(" Selected flight "), this);
   QVBoxLayout *column = BoxColumn(box, "gbSelectedFlight");
-  column->addLayout(PairGrid(box, {
-      {"Flight ID:", TMainLabel::Flight, "lblFlight"},
-      {"From:", TMainLabel::FromICAO, "lblFromICAO"},
-      {"To:", TMainLabel::ToICAO, "lblToICAO"},
-      {"Departure time (planned):", TMainLabel::PlannedDepTime, "lblPlannedDepTime"},
-      {"Arrival time (planned):", TMainLabel::PlannedArrTime, "lblPlannedArrTime"},
-      {"Aircraft:", TMainLabel::Aircraft, "lblAircraft"},
-  }));
+  column->addLayout(PairGrid(
+      box, {
+               {"Flight ID:", TMainLabel::Flight, "lblFlight"},
+               {"From:", TMainLabel::FromICAO, "lblFromICAO"},
+               {"To:", TMainLabel::ToICAO, "lblToICAO"},
+               {"Departure time (planned):", TMainLabel::PlannedDepTime, "lblPlannedDepTime"},
+               {"Arrival time (planned):", TMainLabel::PlannedArrTime, "lblPlannedArrTime"},
+               {"Aircraft:", TMainLabel::Aircraft, "lblAircraft"},
+           }));
   btnSchedules = NamedButton(QStringLiteral("Select flight"), "btnSchedules", box);
   column->addWidget(btnSchedules, 0, Qt::AlignRight);
   return box;
@@ -268,15 +283,15 @@ QWidget *TfrmMain::CreateCurrentDataBox() {
   auto *box = new QGroupBox(QStringLiteral(" Current FS data "), this);
   QVBoxLayout *column = BoxColumn(box, "gbCurrentData");
   column->addLayout(PairGrid(box, {
-      {"Current time", TMainLabel::CurrentTime, "lblCurrentTime"},
-      {"ETA/TTG", TMainLabel::ETATTG, "lblETATTG"},
-      {"Altitude", TMainLabel::Altitude, "lblAltitude"},
-      {"GS", TMainLabel::GS, "lblGS"},
-      {"IAS", TMainLabel::IAS, "lblIAS"},
-      {"Heading", TMainLabel::Heading, "lblHeading"},
-      {"Longtitude", TMainLabel::Longtitude, "lblLongtitude"},
-      {"Latitude", TMainLabel::Latitude, "lblLatitude"},
-  }));
+                                      {"Current time", TMainLabel::CurrentTime, "lblCurrentTime"},
+                                      {"ETA/TTG", TMainLabel::ETATTG, "lblETATTG"},
+                                      {"Altitude", TMainLabel::Altitude, "lblAltitude"},
+                                      {"GS", TMainLabel::GS, "lblGS"},
+                                      {"IAS", TMainLabel::IAS, "lblIAS"},
+                                      {"Heading", TMainLabel::Heading, "lblHeading"},
+                                      {"Longtitude", TMainLabel::Longtitude, "lblLongtitude"},
+                                      {"Latitude", TMainLabel::Latitude, "lblLatitude"},
+                                  }));
   chbGEEnabled = new QCheckBox(QStringLiteral("Send data to Google Earth"), box);
   chbGEEnabled->setObjectName(QStringLiteral("chbGEEnabled"));
   chbPauseAtTOD = new QCheckBox(QStringLiteral("Pause at TOD"), box);
@@ -293,10 +308,9 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event) {
     const auto *mouse = static_cast<QMouseEvent *>(event);
     const Qt::KeyboardModifiers held = mouse->modifiers();
     if (Events)
-      Events->lblCurrentTimeMouseUp(held.testFlag(Qt::ShiftModifier),
-                                    held.testFlag(Qt::ControlModifier),
-                                    held.testFlag(Qt::AltModifier),
-                                    mouse->buttons() != Qt::NoButton);
+      Events->lblCurrentTimeMouseUp(
+          held.testFlag(Qt::ShiftModifier), held.testFlag(Qt::ControlModifier),
+          held.testFlag(Qt::AltModifier), mouse->buttons() != Qt::NoButton);
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -312,9 +326,12 @@ void TfrmMain::closeEvent(QCloseEvent *event) {
 
 QPushButton *TfrmMain::Button(TMainButton button) const {
   switch (button) {
-  case TMainButton::StartFlight: return btnStartFlight;
-  case TMainButton::EndFlight: return btnEndFlight;
-  case TMainButton::Schedules: return btnSchedules;
+  case TMainButton::StartFlight:
+    return btnStartFlight;
+  case TMainButton::EndFlight:
+    return btnEndFlight;
+  case TMainButton::Schedules:
+    return btnSchedules;
   }
   return btnSchedules;
 }
@@ -363,8 +380,10 @@ bool TfrmMain::GEEnabled() const { return chbGEEnabled->isChecked(); }
 
 void TfrmMain::SetDataSendEnabled(bool enabled) {
   // Enabling a running timer keeps its schedule; disabling stops it.
-  if (!enabled) tmrDataSend->stop();
-  else if (!tmrDataSend->isActive()) tmrDataSend->start();
+  if (!enabled)
+    tmrDataSend->stop();
+  else if (!tmrDataSend->isActive())
+    tmrDataSend->start();
 }
 
 bool TfrmMain::DataSendEnabled() const { return tmrDataSend->isActive(); }
@@ -381,9 +400,7 @@ void TfrmMain::SetKeepOnTop(bool onTop) {
   if (shown) show();
 }
 
-void TfrmMain::MoveTo(int left, int top) {
-  move(left >= 0 ? left : x(), top >= 0 ? top : y());
-}
+void TfrmMain::MoveTo(int left, int top) { move(left >= 0 ? left : x(), top >= 0 ? top : y()); }
 
 int TfrmMain::Left() const { return x(); }
 
@@ -398,19 +415,3 @@ void TfrmMain::TerminateApplication() {
   // window gets no close request (which would ask the close questions).
   if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
-
-bool TMainWorkflowEvents::FormCloseQuery() { return Workflow.FormCloseQuery(); }
-void TMainWorkflowEvents::FormClose() { Workflow.FormClose(); }
-void TMainWorkflowEvents::FormDestroy() { Workflow.FormDestroy(); }
-void TMainWorkflowEvents::tmrRefreshTimer() { Workflow.tmrRefreshTimer(); }
-void TMainWorkflowEvents::tmrDataSendTimer() { Workflow.tmrDataSendTimer(); }
-void TMainWorkflowEvents::lblCurrentTimeMouseUp(bool shift, bool ctrl, bool alt,
-                                                bool otherButtons) {
-  Workflow.lblCurrentTimeMouseUp(shift, ctrl, alt, otherButtons);
-}
-void TMainWorkflowEvents::btnSchedulesClick() { Workflow.btnSchedulesClick(); }
-void TMainWorkflowEvents::btnStartFlightClick() { Workflow.btnStartFlightClick(); }
-void TMainWorkflowEvents::btnEndFlightClick() { Workflow.btnEndFlightClick(); }
-void TMainWorkflowEvents::btnOptionsClick() { Workflow.btnOptionsClick(); }
-void TMainWorkflowEvents::chbGEEnabledClick() { Workflow.chbGEEnabledClick(); }
-void TMainWorkflowEvents::mnuReconnectClick() { Workflow.ReconnectSimulator(); }

@@ -1,8 +1,9 @@
 #pragma once
 // TfrmMain: the program's only permanent window. It lays out the controls, owns the two timers,
 // implements IMainView for the flight workflow and forwards every event (clicks, timer ticks,
-// closing, the hidden access gesture) to an IMainFormEvents, which the program connects to the
-// workflow. It holds no workflow state of its own. Created by the program entry, UI thread only.
+// closing, the hidden access gesture, the context menu) to an IMainFormEvents, which the flight
+// workflow implements. It holds no workflow state of its own and never reads the workflow's.
+// Created by the program entry, UI thread only.
 
 #include <QWidget>
 
@@ -11,36 +12,11 @@
 
 #include "workflow/MainView.h"
 
-class TMainWorkflow;
-
 class QCheckBox;
 class QGridLayout;
 class QLabel;
 class QPushButton;
 class QTimer;
-
-// What the main window reports to the code behind it. The program forwards these to the flight
-// workflow's handlers of the same names; tests count them.
-class IMainFormEvents {
-public:
-  virtual ~IMainFormEvents() = default;
-  // true when the window may close (the close questions).
-  virtual bool FormCloseQuery() = 0;
-  virtual void FormClose() = 0;
-  virtual void FormDestroy() = 0;
-  virtual void tmrRefreshTimer() = 0;
-  virtual void tmrDataSendTimer() = 0;
-  // A mouse button was released over the current time: the modifiers held and whether another
-  // mouse button is still down.
-  virtual void lblCurrentTimeMouseUp(bool shift, bool ctrl, bool alt, bool otherButtons) = 0;
-  virtual void btnSchedulesClick() = 0;
-  virtual void btnStartFlightClick() = 0;
-  virtual void btnEndFlightClick() = 0;
-  virtual void btnOptionsClick() = 0;
-  virtual void chbGEEnabledClick() = 0;
-  // "Reconnect to the simulator" from the window's context menu.
-  virtual void mnuReconnectClick() = 0;
-};
 
 class TfrmMain : public QWidget, public IMainView {
   Q_OBJECT
@@ -131,26 +107,4 @@ private:
   QCheckBox *chbPauseAtTOD = nullptr;
   QTimer *tmrRefresh = nullptr;
   QTimer *tmrDataSend = nullptr;
-};
-
-// The window's events, each to the flight workflow's handler of the same name. Owned by whoever
-// builds the window and the workflow (the program entry), next to the workflow.
-class TMainWorkflowEvents : public IMainFormEvents {
-public:
-  explicit TMainWorkflowEvents(TMainWorkflow &workflow) : Workflow(workflow) {}
-  bool FormCloseQuery() override;
-  void FormClose() override;
-  void FormDestroy() override;
-  void tmrRefreshTimer() override;
-  void tmrDataSendTimer() override;
-  void lblCurrentTimeMouseUp(bool shift, bool ctrl, bool alt, bool otherButtons) override;
-  void btnSchedulesClick() override;
-  void btnStartFlightClick() override;
-  void btnEndFlightClick() override;
-  void btnOptionsClick() override;
-  void chbGEEnabledClick() override;
-  void mnuReconnectClick() override;
-
-private:
-  TMainWorkflow &Workflow;
 };

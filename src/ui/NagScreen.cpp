@@ -103,9 +103,9 @@ void TfrmNagScreen::ShowUpdateRequiredNotice(const QString &siteAddress, QWidget
 }
 
 bool TNagScreenNotices::ShowNewVersionNotice(const QString &latestVersion) {
-  return TfrmNagScreen::ShowNewVersionNotice(m_siteAddress, latestVersion, m_parent);
+  return TfrmNagScreen::ShowNewVersionNotice(SiteAddress, latestVersion, Parent);
 }
 
 void TNagScreenNotices::ShowUpdateRequiredNotice() {
-  TfrmNagScreen::ShowUpdateRequiredNotice(m_siteAddress, m_parent);
+  TfrmNagScreen::ShowUpdateRequiredNotice(SiteAddress, Parent);
 }

@@ -44,11 +44,11 @@ private:
 class TNagScreenNotices : public INoticeDialogs {
 public:
   explicit TNagScreenNotices(QString siteAddress, QWidget *parent = nullptr)
-      : m_siteAddress(std::move(siteAddress)), m_parent(parent) {}
+      : SiteAddress(std::move(siteAddress)), Parent(parent) {}
   bool ShowNewVersionNotice(const QString &latestVersion) override;
   void ShowUpdateRequiredNotice() override;
 
 private:
-  QString m_siteAddress;
-  QWidget *m_parent;
+  QString SiteAddress;
+  QWidget *Parent;
 };

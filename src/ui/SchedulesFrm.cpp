@@ -29,9 +29,9 @@ struct TColumnLook {
   int Width; // 0: the view's default
 };
 const TColumnLook kColumns[TScheduleTableModel::ColumnCount] = {
-    {"Flight ID", 48},     {"From", 190},        {"From ICAO", 58}, {"Departure time", 75},
-    {"To", 190},           {"To ICAO", 58},      {"Arrival time", 75}, {"Aircraft", 93},
-    {"Category", 51},      {"Departure UTC", 75}, {"Arrival UTC", 75}, {"Enroute time (ETE)", 0},
+    {"Flight ID", 48}, {"From", 190},         {"From ICAO", 58},    {"Departure time", 75},
+    {"To", 190},       {"To ICAO", 58},       {"Arrival time", 75}, {"Aircraft", 93},
+    {"Category", 51},  {"Departure UTC", 75}, {"Arrival UTC", 75},  {"Enroute time (ETE)", 0},
 };
 // Width the window frame adds around the dialog, kept free of the screen's width.
 constexpr int kWindowFrameAllowance = 16;
@@ -65,12 +65,12 @@ TScheduleColumnWidths FitScheduleColumns(double scale, const TScheduleColumnWidt
 
 void TScheduleTableModel::Fill(const TSchedules &store) {
   beginResetModel();
-  m_list.Assign(store);
+  FList.Assign(store);
   endResetModel();
 }
 
 int TScheduleTableModel::rowCount(const QModelIndex &parent) const {
-  return parent.isValid() ? 0 : m_list.Count();
+  return parent.isValid() ? 0 : FList.Count();
 }
 
 int TScheduleTableModel::columnCount(const QModelIndex &parent) const {
@@ -79,17 +79,28 @@ int TScheduleTableModel::columnCount(const QModelIndex &parent) const {
 
 QString TScheduleTableModel::CellText(const TScheduleRow &row, int column) {
   switch (column) {
-  case colFlightID: return QString::number(row.FlightID);
-  case colFrom: return row.From;
-  case colFromICAO: return row.FromICAO;
-  case colDepartureTime: return TSchedules::TimeText(row.DepartureTime);
-  case colTo: return row.To;
-  case colToICAO: return row.ToICAO;
-  case colArrivalTime: return TSchedules::TimeText(row.ArrivalTime);
-  case colAircraft: return row.Aircraft;
-  case colCategory: return row.Category;
-  case colDepartureTimeUTC: return TSchedules::TimeText(row.DepartureTimeUTC);
-  case colArrivalTimeUTC: return TSchedules::TimeText(row.ArrivalTimeUTC);
+  case colFlightID:
+    return QString::number(row.FlightID);
+  case colFrom:
+    return row.From;
+  case colFromICAO:
+    return row.FromICAO;
+  case colDepartureTime:
+    return TSchedules::TimeText(row.DepartureTime);
+  case colTo:
+    return row.To;
+  case colToICAO:
+    return row.ToICAO;
+  case colArrivalTime:
+    return TSchedules::TimeText(row.ArrivalTime);
+  case colAircraft:
+    return row.Aircraft;
+  case colCategory:
+    return row.Category;
+  case colDepartureTimeUTC:
+    return TSchedules::TimeText(row.DepartureTimeUTC);
+  case colArrivalTimeUTC:
+    return TSchedules::TimeText(row.ArrivalTimeUTC);
   case colEnrouteTime:
     return row.EnrouteTime == 0.0 ? QString() : QLocale::system().toString(row.EnrouteTime, 'f', 1);
   }
@@ -98,23 +109,25 @@ QString TScheduleTableModel::CellText(const TScheduleRow &row, int column) {
 
 QVariant TScheduleTableModel::data(const QModelIndex &index, int role) const {
   if (!index.isValid() || index.row() >= rowCount() || role != Qt::DisplayRole) return {};
-  return CellText(m_list.Row(index.row()), index.column());
+  return CellText(FList.Row(index.row()), index.column());
 }
 
 QVariant TScheduleTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+      section >= ColumnCount)
     return QAbstractTableModel::headerData(section, orientation, role);
   return QString::fromLatin1(kColumns[section].Title);
 }
 
 void TScheduleFilterProxy::setSourceModel(QAbstractItemModel *model) {
-  for (const QMetaObject::Connection &c : m_sourceConnections) disconnect(c);
+  for (const QMetaObject::Connection &c : SourceConnections)
+    disconnect(c);
   beginResetModel();
   QAbstractProxyModel::setSourceModel(model);
   if (model) {
-    m_sourceConnections[0] = connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
-                                     &TScheduleFilterProxy::beginResetModel);
-    m_sourceConnections[1] = connect(model, &QAbstractItemModel::modelReset, this, [this] {
+    SourceConnections[0] = connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
+                                   &TScheduleFilterProxy::beginResetModel);
+    SourceConnections[1] = connect(model, &QAbstractItemModel::modelReset, this, [this] {
       Rebuild();
       endResetModel();
     });
@@ -129,18 +142,18 @@ const TScheduleTableModel *TScheduleFilterProxy::Table() const {
 }
 
 void TScheduleFilterProxy::Rebuild() {
-  m_rows = Table() ? m_filter.ShownRows(Table()->List()) : std::vector<int>();
+  Rows = Table() ? Filter.ShownRows(Table()->List()) : std::vector<int>();
 }
 
 void TScheduleFilterProxy::SetFilter(const TScheduleFilterInput &input) {
   beginResetModel();
-  m_filter = TScheduleRowFilter(input);
+  Filter = TScheduleRowFilter(input);
   Rebuild();
   endResetModel();
 }
 
 int TScheduleFilterProxy::rowCount(const QModelIndex &parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+  return parent.isValid() ? 0 : static_cast<int>(Rows.size());
 }
 
 int TScheduleFilterProxy::columnCount(const QModelIndex &parent) const {
@@ -156,20 +169,20 @@ QModelIndex TScheduleFilterProxy::index(int row, int column, const QModelIndex &
 QModelIndex TScheduleFilterProxy::parent(const QModelIndex &) const { return {}; }
 
 bool TScheduleFilterProxy::hasChildren(const QModelIndex &parent) const {
-  return !parent.isValid() && !m_rows.empty();
+  return !parent.isValid() && !Rows.empty();
 }
 
 QModelIndex TScheduleFilterProxy::mapToSource(const QModelIndex &proxyIndex) const {
   if (!proxyIndex.isValid() || proxyIndex.model() != this || !sourceModel()) return {};
-  return sourceModel()->index(m_rows[static_cast<std::size_t>(proxyIndex.row())],
+  return sourceModel()->index(Rows[static_cast<std::size_t>(proxyIndex.row())],
                               proxyIndex.column());
 }
 
 QModelIndex TScheduleFilterProxy::mapFromSource(const QModelIndex &sourceIndex) const {
   if (!sourceIndex.isValid() || sourceIndex.model() != sourceModel()) return {};
-  const auto found = std::lower_bound(m_rows.begin(), m_rows.end(), sourceIndex.row());
-  if (found == m_rows.end() || *found != sourceIndex.row()) return {};
-  return index(static_cast<int>(found - m_rows.begin()), sourceIndex.column());
+  const auto found = std::lower_bound(Rows.begin(), Rows.end(), sourceIndex.row());
+  if (found == Rows.end() || *found != sourceIndex.row()) return {};
+  return index(static_cast<int>(found - Rows.begin()), sourceIndex.column());
 }
 
 QVariant TScheduleFilterProxy::headerData(int section, Qt::Orientation orientation,
@@ -189,10 +202,10 @@ constexpr qsizetype kMaxCachedTexts = 4096;
 
 const QStaticText &TScheduleCellDelegate::Text(const QString &text, const QFont &font,
                                                int width) const {
-  if (font != m_font || m_texts.size() > kMaxCachedTexts || m_elided.size() > kMaxCachedTexts) {
-    m_texts.clear();
-    m_elided.clear();
-    m_font = font;
+  if (font != Font || Texts.size() > kMaxCachedTexts || Elided.size() > kMaxCachedTexts) {
+    Texts.clear();
+    Elided.clear();
+    Font = font;
   }
   const auto prepared = [&font](const QString &shown) {
     QStaticText laidOut(shown);
@@ -201,14 +214,13 @@ const QStaticText &TScheduleCellDelegate::Text(const QString &text, const QFont 
     laidOut.prepare(QTransform(), font);
     return laidOut;
   };
-  auto full = m_texts.find(text);
-  if (full == m_texts.end()) full = m_texts.insert(text, prepared(text));
+  auto full = Texts.find(text);
+  if (full == Texts.end()) full = Texts.insert(text, prepared(text));
   if (full->size().width() <= width) return *full;
   const QString key = text + QChar(0) + QString::number(width);
-  auto cut = m_elided.find(key);
-  if (cut == m_elided.end())
-    cut =
-        m_elided.insert(key, prepared(QFontMetrics(font).elidedText(text, Qt::ElideRight, width)));
+  auto cut = Elided.find(key);
+  if (cut == Elided.end())
+    cut = Elided.insert(key, prepared(QFontMetrics(font).elidedText(text, Qt::ElideRight, width)));
   return *cut;
 }
 
@@ -255,8 +267,8 @@ bool TfrmSchedules::SelectFlight(TSchedules &store, TCurrentFlight &flight,
   TfrmSchedules dialog(store, pilot);
   dialog.FillFromStore();
   if (!lastFiledIcao.isEmpty())
-    dialog.lblLastFiledFlight->setText(QStringLiteral("Last filed flight report (by ORBILOG) ends at ") +
-                                       lastFiledIcao);
+    dialog.lblLastFiledFlight->setText(
+        QStringLiteral("Last filed flight report (by ORBILOG) ends at ") + lastFiledIcao);
   if (dialog.exec() != QDialog::Accepted) return false;
   const std::optional<TScheduleRow> row = dialog.CurrentRow();
   if (!row) return false;
@@ -298,8 +310,9 @@ TfrmSchedules::TfrmSchedules(TSchedules &store, IPilotMessages &pilot, QWidget *
   edFilterFlightID->setObjectName(QStringLiteral("edFilterFlightID"));
   cbFilterAircraft->setObjectName(QStringLiteral("cbFilterAircraft"));
   const std::pair<const char *, QWidget *> inputs[] = {
-      {"FlightID", edFilterFlightID}, {"From", cbFilterFrom},       {"From ICAO", cbFilterFromICAO},
-      {"To", cbFilterTo},             {"To ICAO", cbFilterToICAO}, {"Aircraft", cbFilterAircraft}};
+      {"FlightID", edFilterFlightID},  {"From", cbFilterFrom},
+      {"From ICAO", cbFilterFromICAO}, {"To", cbFilterTo},
+      {"To ICAO", cbFilterToICAO},     {"Aircraft", cbFilterAircraft}};
   for (int i = 0; i < 6; ++i) {
     auto *label = new QLabel(QString::fromLatin1(inputs[i].first), gbFilter);
     label->setBuddy(inputs[i].second);
@@ -425,8 +438,7 @@ void TfrmSchedules::RefreshFilter() {
   QModelIndex current;
   if (sourceBefore >= 0) current = dsSchedules.mapFromSource(cdsSchedules.index(sourceBefore, 0));
   if (!current.isValid() && dsSchedules.rowCount() > 0) current = dsSchedules.index(0, 0);
-  if (current.isValid())
-    dbgSchedules->setCurrentIndex(current);
+  if (current.isValid()) dbgSchedules->setCurrentIndex(current);
 }
 
 void TfrmSchedules::edFilterChange() { RefreshFilter(); }

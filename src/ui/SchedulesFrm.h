@@ -33,14 +33,26 @@ class TScheduleTableModel : public QAbstractTableModel {
   Q_OBJECT
 public:
   // Grid columns, left to right.
-  enum TColumn { colFlightID, colFrom, colFromICAO, colDepartureTime, colTo, colToICAO,
-                 colArrivalTime, colAircraft, colCategory, colDepartureTimeUTC, colArrivalTimeUTC,
-                 colEnrouteTime, ColumnCount };
+  enum TColumn {
+    colFlightID,
+    colFrom,
+    colFromICAO,
+    colDepartureTime,
+    colTo,
+    colToICAO,
+    colArrivalTime,
+    colAircraft,
+    colCategory,
+    colDepartureTimeUTC,
+    colArrivalTimeUTC,
+    colEnrouteTime,
+    ColumnCount
+  };
 
   using QAbstractTableModel::QAbstractTableModel;
   // Empties the table and fills it with the store's flights.
   void Fill(const TSchedules &store);
-  const TScheduleList &List() const { return m_list; }
+  const TScheduleList &List() const { return FList; }
 
   int rowCount(const QModelIndex &parent = {}) const override;
   int columnCount(const QModelIndex &parent = {}) const override;
@@ -51,7 +63,7 @@ public:
   static QString CellText(const TScheduleRow &row, int column);
 
 private:
-  TScheduleList m_list;
+  TScheduleList FList;
 };
 
 // Widths of the grid's columns, left to right.
@@ -92,9 +104,9 @@ private:
   const TScheduleTableModel *Table() const;
   void Rebuild();
 
-  TScheduleRowFilter m_filter;
-  std::vector<int> m_rows; // the table rows shown, ascending
-  QMetaObject::Connection m_sourceConnections[2];
+  TScheduleRowFilter Filter;
+  std::vector<int> Rows; // the table rows shown, ascending
+  QMetaObject::Connection SourceConnections[2];
 };
 
 // Draws the grid's cells as the style draws an item of text (background, selection, text, focus
@@ -112,9 +124,9 @@ private:
   // The laid-out text for this font, cut to width when it is wider.
   const QStaticText &Text(const QString &text, const QFont &font, int width) const;
 
-  mutable QHash<QString, QStaticText> m_texts;
-  mutable QHash<QString, QStaticText> m_elided; // keyed by text and width
-  mutable QFont m_font;
+  mutable QHash<QString, QStaticText> Texts;
+  mutable QHash<QString, QStaticText> Elided; // keyed by text and width
+  mutable QFont Font;
 };
 
 class TfrmSchedules : public QDialog {

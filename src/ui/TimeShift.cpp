@@ -7,7 +7,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "workflow/TimeShift.h"
+#include "model/TextFormat.h"
+#include "workflow/DepartureTime.h"
 
 namespace {
 QLabel *NamedLabel(const QString &name, const QString &text, QWidget *parent) {
@@ -22,31 +23,6 @@ QPushButton *NamedButton(const QString &name, const QString &text, QWidget *pare
   return button;
 }
 } // namespace
-
-QChar TimeSeparator(const QLocale &locale) {
-  // Between the hour field and the minute field; quoted text and blanks are not separators.
-  const QString format = locale.timeFormat(QLocale::ShortFormat);
-  qsizetype i = 0;
-  while (i < format.size() && format[i] != QLatin1Char('h') && format[i] != QLatin1Char('H'))
-    ++i;
-  while (i < format.size() && (format[i] == QLatin1Char('h') || format[i] == QLatin1Char('H')))
-    ++i;
-  for (; i < format.size() && format[i] != QLatin1Char('m'); ++i) {
-    const QChar c = format[i];
-    if (c == QLatin1Char('\'')) break;
-    if (!c.isSpace() && !c.isLetterOrNumber()) return c;
-  }
-  return QLatin1Char(':');
-}
-
-QString FormatHourMinute(TDateTime t, QChar separator) {
-  int h, m, s, ms;
-  DecodeTime(t, h, m, s, ms);
-  return QStringLiteral("%1%2%3")
-      .arg(h, 2, 10, QLatin1Char('0'))
-      .arg(separator)
-      .arg(m, 2, 10, QLatin1Char('0'));
-}
 
 TfrmTimeShift::TfrmTimeShift(TDateTime plannedTime, TDateTime currentTime, QWidget *parent)
     : QDialog(parent), PlannedTime(plannedTime), Separator(TimeSeparator(QLocale::system())) {

@@ -4,7 +4,6 @@
 
 #include <QChar>
 #include <QDialog>
-#include <QLocale>
 #include <QString>
 
 #include "model/TimeOfDay.h"
@@ -12,12 +11,6 @@
 class QLabel;
 class QPushButton;
 class QSpinBox;
-
-// The time separator of a locale, taken from its short time format ("H.mm" gives '.'); ':' when
-// the format shows none between hour and minute.
-QChar TimeSeparator(const QLocale &locale);
-// Two-digit hour and two-digit minute of a time of day, seconds dropped: "09:05".
-QString FormatHourMinute(TDateTime t, QChar separator);
 
 class TfrmTimeShift : public QDialog {
   Q_OBJECT

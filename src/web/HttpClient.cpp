@@ -128,14 +128,15 @@ THttpResult Exchange(const QString &url, const QByteArray *body, long timeout,
 
 THttpResult THttpClient::PostForm(const QString &url, const QByteArray &body) const {
   Transfer transfer;
-  return Exchange(url, &body, m_timeout, m_abort, transfer);
+  return Exchange(url, &body, Timeout, Abort, transfer);
 }
 
-THttpResult THttpClient::Get(const QString &url, const WorkBegin &onBegin, const Work &onWork) const {
+THttpResult THttpClient::Get(const QString &url, const WorkBegin &onBegin,
+                             const Work &onWork) const {
   Transfer transfer;
   transfer.onBegin = &onBegin;
   transfer.onWork = &onWork;
-  THttpResult result = Exchange(url, nullptr, m_timeout, m_abort, transfer);
+  THttpResult result = Exchange(url, nullptr, Timeout, Abort, transfer);
   if (result.Completed && result.Status >= 400) {
     result.Completed = false;
     result.Error = QStringLiteral("HTTP/1.0 %1").arg(result.Status);

@@ -23,7 +23,7 @@ public:
   // Seconds per network operation; tests may shorten it. abort, when given, is read from the
   // exchange's thread and must outlive the client; once set, an exchange ends as failed.
   explicit THttpClient(long timeoutSeconds = 90, const std::atomic<bool> *abort = nullptr)
-      : m_timeout(timeoutSeconds), m_abort(abort) {}
+      : Timeout(timeoutSeconds), Abort(abort) {}
 
   // POST with Content-Type application/x-www-form-urlencoded; the body is sent as given.
   THttpResult PostForm(const QString &url, const QByteArray &body) const;
@@ -36,6 +36,6 @@ public:
   THttpResult Get(const QString &url, const WorkBegin &onBegin = {}, const Work &onWork = {}) const;
 
 private:
-  long m_timeout;
-  const std::atomic<bool> *m_abort;
+  long Timeout;
+  const std::atomic<bool> *Abort;
 };

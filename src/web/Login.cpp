@@ -99,13 +99,13 @@ QString DecodeLegacyPassword(const QString &legacy) {
 
 TPilotLogin::TPilotLogin(QString baseUrl, QString settingsPath, IPilotMessages &messages,
                          TDataProtection protection, long timeoutSeconds)
-    : m_baseUrl(std::move(baseUrl)), m_settingsPath(std::move(settingsPath)), m_messages(messages),
-      m_protection(std::move(protection)), m_timeout(timeoutSeconds) {}
+    : BaseUrl(std::move(baseUrl)), SettingsPath(std::move(settingsPath)), Messages(messages),
+      Protection(std::move(protection)), Timeout(timeoutSeconds) {}
 
-QString TPilotLogin::LoginUrl() const { return m_baseUrl + QStringLiteral("acars_pwd_2012.php"); }
+QString TPilotLogin::LoginUrl() const { return BaseUrl + QStringLiteral("acars_pwd_2012.php"); }
 
 TSiteExchange TPilotLogin::LoginExchange(const QString &pilotID, const QString &password) const {
-  return TSiteExchange{LoginUrl(), EncodeForm(BuildLoginRequest(pilotID, password)), m_timeout};
+  return TSiteExchange{LoginUrl(), EncodeForm(BuildLoginRequest(pilotID, password)), Timeout};
 }
 
 bool TPilotLogin::SendLogin(const QString &pilotID, const QString &password,
@@ -117,13 +117,13 @@ bool TPilotLogin::SendLogin(const QString &pilotID, const QString &password,
 
 bool TPilotLogin::TakeLoginResult(const THttpResult &result, TLoginReply &reply) const {
   if (!result.Completed) {
-    m_messages.ShowMessage(LoginConnectionMessage(LoginUrl(), result.Error));
+    Messages.ShowMessage(LoginConnectionMessage(LoginUrl(), result.Error));
     return false;
   }
   TLoginReply parsed;
   const TLoginOutcome outcome = ParseLoginReply(FromCodePage(result.Body), parsed);
   if (outcome != TLoginOutcome::Success) {
-    m_messages.ShowMessage(LoginOutcomeMessage(outcome));
+    Messages.ShowMessage(LoginOutcomeMessage(outcome));
     return false;
   }
   reply = parsed;
@@ -132,13 +132,13 @@ bool TPilotLogin::TakeLoginResult(const THttpResult &result, TLoginReply &reply)
 
 QString TPilotLogin::ProtectPassword(const QString &plain) const {
   QString text;
-  if (!m_protection.Protect(plain.toUtf8(), text)) return QString();
+  if (!Protection.Protect(plain.toUtf8(), text)) return QString();
   return text;
 }
 
 QString TPilotLogin::UnprotectPassword(const QString &protectedText) const {
   QByteArray plain;
-  if (!m_protection.Unprotect(protectedText, plain)) return QString();
+  if (!Protection.Unprotect(protectedText, plain)) return QString();
   return QString::fromUtf8(plain);
 }
 
@@ -151,7 +151,7 @@ QString TPilotLogin::StoredPasswordToPlain(const QString &stored) const {
 void TPilotLogin::LoadCredentials(QString &pilotID, QString &password) const {
   pilotID.clear();
   password.clear();
-  const TSettingsFile file(m_settingsPath);
+  const TSettingsFile file(SettingsPath);
   const QString user = TrimBlanks(file.ReadString(kSection, kUsername, QString()));
   if (user.isEmpty()) return;
   pilotID = user;
@@ -159,7 +159,7 @@ void TPilotLogin::LoadCredentials(QString &pilotID, QString &password) const {
 }
 
 bool TPilotLogin::SaveCredentials(const QString &pilotID, const QString &password) const {
-  TSettingsFile file(m_settingsPath);
+  TSettingsFile file(SettingsPath);
   file.WriteString(kSection, kUsername, TrimBlanks(pilotID));
   file.WriteString(kSection, kPassword, password.isEmpty() ? QString() : ProtectPassword(password));
   return file.Save();

@@ -79,11 +79,11 @@ public:
   QString LoginUrl() const;
 
 private:
-  QString m_baseUrl;
-  QString m_settingsPath;
-  IPilotMessages &m_messages;
-  TDataProtection m_protection;
-  long m_timeout;
+  QString BaseUrl;
+  QString SettingsPath;
+  IPilotMessages &Messages;
+  TDataProtection Protection;
+  long Timeout;
 };
 
 // What the login loop needs of the dialog.

@@ -24,7 +24,8 @@ private:
   TSiteWorker &Worker;
 };
 
-TSiteWorker::TSiteWorker() : Receiver(std::make_unique<TReceiver>(*this)), Thread([this] { Run(); }) {}
+TSiteWorker::TSiteWorker()
+    : Receiver(std::make_unique<TReceiver>(*this)), Thread([this] { Run(); }) {}
 
 TSiteWorker::~TSiteWorker() { Finish(0); }
 

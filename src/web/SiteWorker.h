@@ -12,8 +12,8 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -51,12 +51,12 @@ private:
   bool Finished = false;
 
   std::mutex M;
-  std::condition_variable Wake; // a job, or the end
-  std::condition_variable Idle; // nothing waiting and nothing under way
-  std::deque<TJob> Queue;       // guarded by M
+  std::condition_variable Wake;                            // a job, or the end
+  std::condition_variable Idle;                            // nothing waiting and nothing under way
+  std::deque<TJob> Queue;                                  // guarded by M
   std::deque<std::pair<TSiteTicket, THttpResult>> Results; // guarded by M
-  TSiteTicket Running = 0;      // guarded by M
-  bool Stopping = false;        // guarded by M
+  TSiteTicket Running = 0;                                 // guarded by M
+  bool Stopping = false;                                   // guarded by M
   std::atomic<bool> AbortRunning{false};
   std::thread Thread;
 };

@@ -1,5 +1,6 @@
 #include "web/StatusRequests.h"
 
+#include "model/TextFormat.h"
 #include "platform/Platform.h"
 #include "web/HttpClient.h"
 
@@ -28,12 +29,6 @@ QString FilterComment(const QString &comment) {
   for (const QChar c : {u'/', u'?', u':', u'*', u'<', u'>', u'&', u'\\'})
     result.remove(c);
   return result;
-}
-
-QString FormatHourMinute(TDateTime t) {
-  int h, m, s, ms;
-  DecodeTime(t, h, m, s, ms);
-  return QStringLiteral("%1:%2").arg(h, 2, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0'));
 }
 
 TFormPairs BuildInsertRequest(const TCurrentUser &user, const TCurrentFlight &flight) {
@@ -95,14 +90,14 @@ QByteArray EncodeForm(const TFormPairs &pairs) {
 bool IsPirepAccepted(const QString &reply) { return reply.startsWith(QStringLiteral("1#pirep")); }
 
 TStatusClient::TStatusClient(QString baseUrl, long timeoutSeconds)
-    : m_baseUrl(std::move(baseUrl)), m_timeout(timeoutSeconds) {}
+    : BaseUrl(std::move(baseUrl)), Timeout(timeoutSeconds) {}
 
 QString TStatusClient::EndpointUrl() const {
-  return m_baseUrl + QStringLiteral("acars_status_2012.php");
+  return BaseUrl + QStringLiteral("acars_status_2012.php");
 }
 
 TSiteExchange TStatusClient::Exchange(const TFormPairs &request) const {
-  return TSiteExchange{EndpointUrl(), EncodeForm(request), m_timeout};
+  return TSiteExchange{EndpointUrl(), EncodeForm(request), Timeout};
 }
 
 bool TStatusClient::ReadReply(const THttpResult &result, QString &reply) {

@@ -25,8 +25,6 @@ using TFormPairs = QList<QPair<QString, QString>>;
 QString StatusWord(TFlightPhase phase);
 // Removes "/", "?", ":", "*", "<", ">", "&" and "\" from a pilot's comment; everything else stays.
 QString FilterComment(const QString &comment);
-// "hh:mm" of a time of day.
-QString FormatHourMinute(TDateTime t);
 
 TFormPairs BuildInsertRequest(const TCurrentUser &user, const TCurrentFlight &flight);
 // Position report: statusIndicator is the route progress in percent.
@@ -72,6 +70,6 @@ public:
   QString EndpointUrl() const;
 
 private:
-  QString m_baseUrl;
-  long m_timeout;
+  QString BaseUrl;
+  long Timeout;
 };

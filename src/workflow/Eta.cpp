@@ -1,13 +1,10 @@
 #include "workflow/Eta.h"
 
 #include "model/NumberFormat.h"
+#include "model/TextFormat.h"
 
 namespace {
-QString HourMinute(std::int64_t msOfDay) {
-  const std::int64_t minutes = msOfDay / 60000;
-  return QString::asprintf("%.2d:%.2d", static_cast<int>(minutes / 60),
-                           static_cast<int>(minutes % 60));
-}
+QString HourMinute(std::int64_t msOfDay) { return FormatHourMinute(MsToDateTime(msOfDay)); }
 } // namespace
 
 QString TimeToGoText(TDateTime t) {

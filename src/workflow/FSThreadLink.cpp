@@ -2,9 +2,9 @@
 
 #include <QDir>
 
-#include "model/ACARSUtils.h"
+#include "model/TextFormat.h"
 #include "simlink/FSConnector.h"
-#include "simlink/SimulatorLink.h"
+#include "simlink/SimulatorSource.h"
 
 TFSThreadLink::TFSThreadLink(std::shared_ptr<TFSThread> thread) : Thread(std::move(thread)) {}
 

@@ -6,6 +6,25 @@
 #include "model/NumberFormat.h"
 #include "settings/Options.h"
 
+namespace {
+// The reason's words in the start message; nothing for no reason or a value without one.
+const char *NotReadyReasonText(TNotReadyReason reason) {
+  switch (reason) {
+  case nrCrashed:
+    return "plane crashed";
+  case nrSlewMode:
+    return "FS in slew mode";
+  case nrBrakeNotSet:
+    return "parking brake not set";
+  case nrNotOnGround:
+    return "not on ground";
+  case nrNone:
+    break;
+  }
+  return nullptr;
+}
+} // namespace
+
 QString StartPreconditionMessage(const TFlightData &data) {
   if (data.Phase != fpPreFlight)
     return QStringLiteral("FS is not yet started or initialized! Not connected to FS");
@@ -14,11 +33,8 @@ QString StartPreconditionMessage(const TFlightData &data) {
   if (!data.ReadyToStart) {
     QString text =
         QStringLiteral("Aircraft have to be on ground with parking brake set to start flight!");
-    static const char *const kReasons[] = {"plane crashed", "FS in slew mode",
-                                           "parking brake not set", "not on ground"};
-    if (data.NotReadyReason >= 1 && data.NotReadyReason <= 4)
-      text += QStringLiteral(" Problem is - ") +
-              QString::fromLatin1(kReasons[data.NotReadyReason - 1]) + QLatin1Char('!');
+    if (const char *reason = NotReadyReasonText(data.NotReadyReason))
+      text += QStringLiteral(" Problem is - ") + QString::fromLatin1(reason) + QLatin1Char('!');
     return text;
   }
   return QString();

@@ -2,7 +2,7 @@
 
 #include <QLocale>
 
-#include "model/ACARSUtils.h"
+#include "model/TextFormat.h"
 
 namespace {
 

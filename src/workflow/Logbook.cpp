@@ -6,6 +6,7 @@
 #include "model/ACARSUtils.h"
 #include "model/FlightData.h"
 #include "model/PilotInterface.h"
+#include "model/TextFormat.h"
 #include "model/WholeFile.h"
 
 namespace {
@@ -43,8 +44,8 @@ QString Element(const char *name, const QString &text) {
 }
 
 QString Stage(const char *name, const TStagePointData &stage) {
-  return Element(name, Element("localtime", FormatHms(stage.LocalTime)) +
-                           Element("zulutime", FormatHms(stage.ZuluTime) + QLatin1Char('Z')) +
+  return Element(name, Element("localtime", FormatClock(stage.LocalTime)) +
+                           Element("zulutime", FormatClock(stage.ZuluTime) + QLatin1Char('Z')) +
                            Element("fuel", QString::number(stage.Fuel)));
 }
 
@@ -52,7 +53,7 @@ QString Airport(const char *name, const QString &airportName, const QString &ica
                 TDateTime plannedTime) {
   return Element(name, Element("name", XmlEscaped(airportName)) +
                            Element("icao", XmlEscaped(icao)) +
-                           Element("plannedlocaltime", FormatHms(plannedTime)));
+                           Element("plannedlocaltime", FormatClock(plannedTime)));
 }
 
 TLogbookOutcome IoError(const QString &fileName, const QString &reason) {
@@ -79,12 +80,23 @@ QString XmlEscaped(const QString &text) {
   out.reserve(text.size());
   for (const QChar c : text) {
     switch (c.unicode()) {
-    case '&': out += QStringLiteral("&amp;"); break;
-    case '<': out += QStringLiteral("&lt;"); break;
-    case '>': out += QStringLiteral("&gt;"); break;
-    case '"': out += QStringLiteral("&quot;"); break;
-    case '\'': out += QStringLiteral("&apos;"); break;
-    default: out += c;
+    case '&':
+      out += QStringLiteral("&amp;");
+      break;
+    case '<':
+      out += QStringLiteral("&lt;");
+      break;
+    case '>':
+      out += QStringLiteral("&gt;");
+      break;
+    case '"':
+      out += QStringLiteral("&quot;");
+      break;
+    case '\'':
+      out += QStringLiteral("&apos;");
+      break;
+    default:
+      out += c;
     }
   }
   return out;
@@ -92,11 +104,11 @@ QString XmlEscaped(const QString &text) {
 
 QString BuildLogbookEntry(const TCurrentFlight &flight, const TFlightData &flightData,
                           const QString &routeLogFileName, const QDateTime &now) {
-  const TDateTime blockTime =
-      MsToDateTime(MsBetweenAcrossMidnight(flightData.StageOut.ZuluTime, flightData.StageIn.ZuluTime));
+  const TDateTime blockTime = MsToDateTime(
+      MsBetweenAcrossMidnight(flightData.StageOut.ZuluTime, flightData.StageIn.ZuluTime));
   const QTime clock = now.time();
   const QString loggedAt = FormatIsoDate(now.date()) + QLatin1Char('T') +
-                           FormatHms(EncodeTime(clock.hour(), clock.minute(), clock.second()));
+                           FormatClock(EncodeTime(clock.hour(), clock.minute(), clock.second()));
   const QString stats =
       Element("stages", Stage("out", flightData.StageOut) + Stage("off", flightData.StageOff) +
                             Stage("on", flightData.StageOn) + Stage("in", flightData.StageIn)) +

@@ -1,21 +1,50 @@
 #pragma once
-// What the flight workflow needs from the main window, without widgets: texts of labels,
-// enabled states of buttons, check boxes and timers. TfrmMain implements it with its controls;
-// tests implement it with plain fields. UI thread only.
+// The two sides of the main window, without widgets. IMainView: what the flight workflow needs
+// from the window (texts of labels, enabled states of buttons, check boxes and timers); TfrmMain
+// implements it with its controls, tests with plain fields. IMainFormEvents: what the window
+// reports (clicks, ticks, closing); TMainWorkflow implements it. UI thread only.
 
 #include <QString>
 
 // The labels of the main window that the workflow fills.
 enum class TMainLabel {
   // "Selected flight" box
-  Flight, FromICAO, ToICAO, PlannedDepTime, PlannedArrTime, Aircraft,
+  Flight,
+  FromICAO,
+  ToICAO,
+  PlannedDepTime,
+  PlannedArrTime,
+  Aircraft,
   // flight stats
-  Phase, NextPhase, FlightTracking,
-  OUTlocal, OUTzulu, OUTfuel, OFFlocal, OFFzulu, OFFfuel,
-  ONlocal, ONzulu, ONfuel, INlocal, INzulu, INfuel,
-  FuelUsed, TotalTime, TakeoffSpeed, LandingSpeed, TouchdownVS,
+  Phase,
+  NextPhase,
+  FlightTracking,
+  OUTlocal,
+  OUTzulu,
+  OUTfuel,
+  OFFlocal,
+  OFFzulu,
+  OFFfuel,
+  ONlocal,
+  ONzulu,
+  ONfuel,
+  INlocal,
+  INzulu,
+  INfuel,
+  FuelUsed,
+  TotalTime,
+  TakeoffSpeed,
+  LandingSpeed,
+  TouchdownVS,
   // current FS data
-  CurrentTime, ETATTG, Altitude, GS, IAS, Heading, Longtitude, Latitude,
+  CurrentTime,
+  ETATTG,
+  Altitude,
+  GS,
+  IAS,
+  Heading,
+  Longtitude,
+  Latitude,
 };
 
 enum class TMainButton { StartFlight, EndFlight, Schedules };
@@ -54,4 +83,27 @@ public:
   virtual void AllowShow() = 0;
   // Asks the application to end once control returns to the event loop.
   virtual void TerminateApplication() = 0;
+};
+
+// What the main window reports to the code behind it: TMainWorkflow's handlers of the same
+// names; tests of the window count them.
+class IMainFormEvents {
+public:
+  virtual ~IMainFormEvents() = default;
+  // true when the window may close (the close questions).
+  virtual bool FormCloseQuery() = 0;
+  virtual void FormClose() = 0;
+  virtual void FormDestroy() = 0;
+  virtual void tmrRefreshTimer() = 0;
+  virtual void tmrDataSendTimer() = 0;
+  // A mouse button was released over the current time: the modifiers held and whether another
+  // mouse button is still down.
+  virtual void lblCurrentTimeMouseUp(bool shift, bool ctrl, bool alt, bool otherButtons) = 0;
+  virtual void btnSchedulesClick() = 0;
+  virtual void btnStartFlightClick() = 0;
+  virtual void btnEndFlightClick() = 0;
+  virtual void btnOptionsClick() = 0;
+  virtual void chbGEEnabledClick() = 0;
+  // "Reconnect to the simulator" from the window's context menu.
+  virtual void mnuReconnectClick() = 0;
 };

@@ -5,12 +5,12 @@
 #include "web/Login.h"
 #include "web/VerInfo.h"
 #include "web/VersionCheck.h"
+#include "workflow/BlockTime.h"
+#include "workflow/DepartureTime.h"
 #include "workflow/FlightStart.h"
 #include "workflow/LiveDisplay.h"
 #include "workflow/Logbook.h"
-#include "workflow/PirepValues.h"
 #include "workflow/RouteProgress.h"
-#include "workflow/TimeShift.h"
 
 namespace {
 
@@ -283,7 +283,7 @@ void TMainWorkflow::btnDisconnectClick() {
   UpdateButtons();
 }
 
-void TMainWorkflow::ReconnectSimulator() {
+void TMainWorkflow::mnuReconnectClick() {
   btnDisconnectClick();
   btnConnectClick();
 }
@@ -517,9 +517,9 @@ void TMainWorkflow::CloseFlight(bool filed, bool onlyMissing) {
     // taken them back.
     TFlightData logged = FlightData;
     if (Journal.Active()) logged.AssignProgress(Journal.Journal().Progress);
-    const TLogbookOutcome logbook = WriteLogbookEntry(
-        AppFolder, Options.DisableLogBook, CurrentFlight, logged, RouteLogFileName, Clock.Now(),
-        Dialogs);
+    const TLogbookOutcome logbook =
+        WriteLogbookEntry(AppFolder, Options.DisableLogBook, CurrentFlight, logged,
+                          RouteLogFileName, Clock.Now(), Dialogs);
     if (logbook.Result == TLogbookResult::IoError) {
       // The flight stays selected and the button usable, so the pilot can try again.
       Dialogs.ShowMessage(

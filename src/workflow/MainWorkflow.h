@@ -2,11 +2,11 @@
 // TMainWorkflow: everything the main window does, without widgets. It holds the window's state
 // (options, the selected flight, the pilot, the live data copy, the schedule store, the route
 // logger, the simulator link, the last destination, the announced version and the running
-// flight's time stamps) and has one method per window event: start-up and shutdown, the refresh
-// and report ticks, the workflow buttons, the options, the live feed box and the hidden access
-// box. The window (ui/Main) implements IMainView, owns the two timers and forwards every event
-// here; the pilot is reached only through IPilotDialogs, time only through IClock, the web site
-// only through ISiteExchanges.
+// flight's time stamps) and implements the window's events (IMainFormEvents): start-up and
+// shutdown, the refresh and report ticks, the workflow buttons, the options, the live feed box,
+// the hidden access box and the reconnection. The window (ui/Main) implements IMainView, owns the
+// two timers and forwards every event here; the pilot is reached only through IPilotDialogs,
+// time only through IClock, the web site only through ISiteExchanges.
 // Never blocking the refresh path: every request to the site is handed to the site's exchanges
 // and what follows it runs when its result comes back, so the ticks and monitors go on while the
 // site is slow, silent or gone. The requests still reach the site one at a time in the order of
@@ -56,7 +56,7 @@ struct TWorkflowTuning {
 
 class TSettingsFile;
 
-class TMainWorkflow {
+class TMainWorkflow : public IMainFormEvents {
 public:
   // programFolder: the executable's folder (a trailing "/" is added when missing); link: web
   // site, simulator provider and access code; linkFactory creates and starts the polling thread;
@@ -67,7 +67,7 @@ public:
                 TSimulatorLinkFactory linkFactory, TLivePosition &livePosition,
                 TLiveFeedServer &liveFeed, ISiteExchanges &site,
                 TWorkflowTuning tuning = TWorkflowTuning());
-  ~TMainWorkflow();
+  ~TMainWorkflow() override;
   TMainWorkflow(const TMainWorkflow &) = delete;
   TMainWorkflow &operator=(const TMainWorkflow &) = delete;
 
@@ -75,31 +75,31 @@ public:
   // required, timetable not loadable): the view has then been told to terminate.
   bool FormCreate();
   // The close questions; true when the window may close.
-  bool FormCloseQuery();
+  bool FormCloseQuery() override;
   // Stops the simulator link and saves window position and announced version.
-  void FormClose();
+  void FormClose() override;
   // Withdraws a still tracked flight from the web site, stops the live feed and gives the site's
   // exchanges at most ShutdownBudgetMs to end.
-  void FormDestroy();
+  void FormDestroy() override;
 
   void btnConnectClick();
   void btnDisconnectClick();
-  // The pilot asked for a new simulator link (after the simulator restarted): the old one stops,
-  // a new one starts, and a tracked flight continues on it once the pilot says so.
-  void ReconnectSimulator();
+  // "Reconnect to the simulator" (after the simulator restarted): the old link stops, a new one
+  // starts, and a tracked flight continues on it once the pilot says so.
+  void mnuReconnectClick() override;
   // The 100 ms tick: snapshot, live feed triple, display, and the monitors while tracked; what
   // they have for the pilot is shown after the tick.
-  void tmrRefreshTimer();
+  void tmrRefreshTimer() override;
   void UpdateLiveDisplay();
   void UpdateButtons();
   void UpdateEndFlightButtonCaption();
   // A mouse button released over the current time; the box opens only for exactly Shift+Ctrl.
-  void lblCurrentTimeMouseUp(bool shift, bool ctrl, bool alt, bool otherButtons);
-  void btnSchedulesClick();
-  void btnStartFlightClick();
+  void lblCurrentTimeMouseUp(bool shift, bool ctrl, bool alt, bool otherButtons) override;
+  void btnSchedulesClick() override;
+  void btnStartFlightClick() override;
   bool CheckDeparture();
   // One position report, handed to the site; a tick while one is under way sends nothing.
-  void tmrDataSendTimer();
+  void tmrDataSendTimer() override;
   // The monitors of one tick; a crash stops the reports and queues its message, after which the
   // flight is withdrawn and the window reset.
   void RunFlightMonitors();
@@ -107,11 +107,11 @@ public:
   void PauseAtTopOfDescent();
   // The end of a flight, in its steps: stop tracking, the route log, file or not (FileReport),
   // then CloseFlight.
-  void btnEndFlightClick();
-  void btnOptionsClick();
+  void btnEndFlightClick() override;
+  void btnOptionsClick() override;
   // The live feed box was clicked (or ticked from code); ticked starts, unticked stops the feed.
   void chbGEEnabledClick(bool ticked);
-  void chbGEEnabledClick() { chbGEEnabledClick(View.GEEnabled()); }
+  void chbGEEnabledClick() override { chbGEEnabledClick(View.GEEnabled()); }
   void ShowSelectedFlight();
   // Asks the polling thread to reset, clears the flight, and after 300 ms (the thread's time to
   // carry it out, not spent blocking) redraws the window for a new flight.
@@ -120,7 +120,9 @@ public:
   bool UpdateSchedules(const QString &expectedDigest);
   bool CheckProgramVersion(const QString &minimumVersion, const QString &latestVersion);
 
-  // The window's state (read by the window and by tests; changed through the handlers above).
+  // The window's state, changed through the handlers above. Public for the tests alone, which
+  // check the workflow by it; the window never reads it (it knows the workflow only as
+  // IMainFormEvents).
   QString AppFolder;
   TAppOptions Options;
   TCurrentFlight CurrentFlight;
@@ -204,13 +206,13 @@ private:
   std::unique_ptr<TDialogAdapters> Adapters;
   std::shared_ptr<int> Alive = std::make_shared<int>(0);
   TButtonStates Wanted;
-  bool Started = false;        // FormCreate went through
-  bool ReportUnderWay = false; // a position report is being sent
-  TSiteTicket ReportTicket = 0; // ... and its ticket while the site has it
-  bool ReportAccepted = false; // the current flight's report was accepted by the site
+  bool Started = false;          // FormCreate went through
+  bool ReportUnderWay = false;   // a position report is being sent
+  TSiteTicket ReportTicket = 0;  // ... and its ticket while the site has it
+  bool ReportAccepted = false;   // the current flight's report was accepted by the site
   bool ResumedReportDue = false; // a resumed flight's first report waits for the seeded thread
-  int SiteWaits = 0;           // requests of the pilot's sequences under way
-  bool ResetUnderWay = false;  // a reset waits for the polling thread
-  bool ShownWaiting = false;   // the waiting text is shown
+  int SiteWaits = 0;             // requests of the pilot's sequences under way
+  bool ResetUnderWay = false;    // a reset waits for the polling thread
+  bool ShownWaiting = false;     // the waiting text is shown
   bool UnreadableSettingsTold = false;
 };

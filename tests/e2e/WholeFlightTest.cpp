@@ -20,14 +20,17 @@
 #include <algorithm>
 #include <map>
 
-#include "E2eSupport.h"
 #include "QStringPrinter.h"
+#include "ScriptedPilot.h"
+#include "SiteProcess.h"
 #include "model/FlightData.h"
 #include "settings/SettingsFile.h"
 
-using namespace e2e;
-
 namespace {
+
+QString SourcePath(const QString &relative) {
+  return QStringLiteral(ORBILOG_SOURCE_DIR "/") + relative;
+}
 
 // Replay speed: 20 s of the recording per 100 ms cycle. The sample flight then lasts about 25 s
 // and its parked stretch before off-block 6 s, ample time to press "Start flight".
@@ -46,18 +49,17 @@ const QString kCrash =
 QString Phase(TFlightPhase phase) { return QString::fromLatin1(PhaseName(phase)); }
 
 // Temporary folders for one run: the program folder (settings, logbook, route logs), the
-// working folder (timetable store), the password key folder and the site's database.
+// working folder (timetable store) and the password key folder; the site with its database.
 struct TWorld {
   QTemporaryDir Root;
-  QString ProgramFolder, WorkFolder, KeyFolder, DbPath;
+  QString ProgramFolder, WorkFolder, KeyFolder;
   QString PreviousFolder = QDir::currentPath();
   TSiteProcess Site;
 
   TWorld()
       : ProgramFolder(Root.filePath(QStringLiteral("bin")) + QLatin1Char('/')),
         WorkFolder(Root.filePath(QStringLiteral("work"))),
-        KeyFolder(Root.filePath(QStringLiteral("keys"))),
-        DbPath(Root.filePath(QStringLiteral("site.db"))), Site(DbPath) {
+        KeyFolder(Root.filePath(QStringLiteral("keys"))) {
     QDir().mkpath(ProgramFolder);
     QDir().mkpath(WorkFolder);
     // The program opens its timetable store in the current working directory.
@@ -74,7 +76,7 @@ struct TWorld {
              QStringLiteral("1"));
     WriteIni(Ini(), QStringLiteral("GERouteLog"), QStringLiteral("SaveLogInterval"),
              QStringLiteral("0"));
-    return std::make_unique<TProgram>(ProgramFolder, Site.BaseURL(), flightFile, kSpeed, KeyFolder,
+    return std::make_unique<TProgram>(ProgramFolder, Site.BaseUrl(), flightFile, kSpeed, KeyFolder,
                                       httpTimeoutSeconds);
   }
 };
@@ -312,9 +314,7 @@ class WholeFlight : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(World.Root.isValid());
-    QString error;
-    ASSERT_TRUE(World.Site.Seed(error)) << error.toStdString();
-    ASSERT_TRUE(World.Site.Start(0, error)) << error.toStdString();
+    ASSERT_TRUE(World.Site.Ok) << World.Site.Error().toStdString();
   }
   TWorld World;
 };
@@ -328,7 +328,7 @@ TEST_F(WholeFlight, FromLoginToFiledReport) {
   // folder, and nothing else asked or shown.
   EXPECT_EQ(p.Pilot.Log, (QStringList{QStringLiteral("dialog: login"),
                                       QStringLiteral("message: ") + kSchedulesUpdate,
-                                      QStringLiteral("dialog: download ") + World.Site.BaseURL() +
+                                      QStringLiteral("dialog: download ") + World.Site.BaseUrl() +
                                           QStringLiteral("schedules/orbilog_2012.csv"),
                                       QStringLiteral("dialog: select flight 1204")}));
   p.Pilot.Messages.clear();
@@ -479,8 +479,7 @@ TEST_F(WholeFlight, SiteGoesAwayMidFlight) {
   EXPECT_FALSE(QFile::exists(World.ProgramFolder + QStringLiteral("logbook.xml")));
 
   // The site is back on the same port with the same database: filing again goes through.
-  QString error;
-  ASSERT_TRUE(World.Site.Start(port, error)) << error.toStdString();
+  ASSERT_TRUE(World.Site.Serve(port)) << World.Site.Error().toStdString();
   QTest::qWait(300); // the window keeps refreshing meanwhile
   ASSERT_TRUE(ClickAndAwaitMessage(p, "btnEndFlight"));
   EXPECT_EQ(FlightMessages(p), (QStringList{kSendFailed, kReportSent}));

@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
-#include <QTemporaryDir>
 #include <QStringList>
+#include <QTemporaryDir>
 
-#include "earth/FlightLogging.h"
 #include "RecordingPilot.h"
+#include "earth/FlightLogging.h"
 
 namespace {
 
@@ -65,9 +65,9 @@ TEST(FlightLogging, PointsAreLonLatMetresOnOneLine) {
   TFlightLogger logger;
   logger.AddPoint(50.1, 14.26, 1000);
   logger.AddPoint(48.1103, -0.4614, 0);
-  EXPECT_EQ(logger.BuildDocument(),
-            kHead + " 14.26,50.1,304.8 -0.4614,48.1103,0    </coordinates>\r" +
-                kTail.mid(kTail.indexOf('\r') + 1));
+  EXPECT_EQ(logger.BuildDocument(), kHead +
+                                        " 14.26,50.1,304.8 -0.4614,48.1103,0    </coordinates>\r" +
+                                        kTail.mid(kTail.indexOf('\r') + 1));
 }
 
 TEST(FlightLogging, AltitudeInMetres) {
@@ -75,10 +75,9 @@ TEST(FlightLogging, AltitudeInMetres) {
     std::int32_t feet;
     const char *text;
   };
-  for (const Case &c : {Case{-10, " 5,1,-3.048    </coordinates>"},
-                        Case{0, " 5,1,0    </coordinates>"},
-                        Case{1, " 5,1,0.3048    </coordinates>"},
-                        Case{41000, " 5,1,12496.8    </coordinates>"}}) {
+  for (const Case &c :
+       {Case{-10, " 5,1,-3.048    </coordinates>"}, Case{0, " 5,1,0    </coordinates>"},
+        Case{1, " 5,1,0.3048    </coordinates>"}, Case{41000, " 5,1,12496.8    </coordinates>"}}) {
     TFlightLogger logger;
     logger.AddPoint(1.0, 5.0, c.feet);
     EXPECT_EQ(CoordinateLine(logger), QByteArray(c.text)) << c.feet;
@@ -105,7 +104,8 @@ TEST(FlightLogging, DropRules) {
   };
   for (const Case &c : cases) {
     TFlightLogger logger;
-    for (const TLoggingPoint &p : c.added) logger.AddPoint(p.Latitude, p.Longitude, p.Altitude);
+    for (const TLoggingPoint &p : c.added)
+      logger.AddPoint(p.Latitude, p.Longitude, p.Altitude);
     EXPECT_EQ(logger.Points().size(), c.kept) << c.name;
   }
 }
@@ -165,7 +165,8 @@ TEST_F(RouteFolder, FailureToldOncePerFlight) {
   TRecordingPilot pilot;
   TRouteLogWriter writer(logger, pilot);
 
-  for (int tick = 0; tick < 5; ++tick) EXPECT_FALSE(writer.Save(bad));
+  for (int tick = 0; tick < 5; ++tick)
+    EXPECT_FALSE(writer.Save(bad));
   ASSERT_EQ(pilot.Shown.size(), 1);
   EXPECT_TRUE(pilot.Shown[0].contains(bad));
   EXPECT_TRUE(writer.FailureTold());

@@ -49,8 +49,7 @@ TEST(LiveFeedDocument, Bytes) {
     const char *heading;
     const char *coordinates;
   };
-  for (const Case &c : {Case{{245, 14.26, 50.1}, "245", "14.26,50.1"},
-                        Case{{}, "0", "0,0"},
+  for (const Case &c : {Case{{245, 14.26, 50.1}, "245", "14.26,50.1"}, Case{{}, "0", "0,0"},
                         Case{{7, -0.4614, 51.4775}, "7", "-0.4614,51.4775"},
                         Case{{359, 16.5697, -33.946111}, "359", "16.5697,-33.946111"}}) {
     EXPECT_EQ(BuildPlacemarkDocument(c.values), Document(c.heading, c.coordinates))
@@ -150,7 +149,8 @@ TEST_F(LiveFeedServerTest, EveryRequestGetsTheWholeDocument) {
     EXPECT_EQ(reply.Status, 200) << first;
     EXPECT_NE(reply.Head.find(std::string("Content-Type: ") + kLiveFeedContentType),
               std::string::npos)
-        << first << "\n" << reply.Head;
+        << first << "\n"
+        << reply.Head;
     EXPECT_EQ(reply.Body, expected) << first;
   }
 }
@@ -288,8 +288,10 @@ TEST_F(LiveFeedServerTest, ConcurrentAnswersAreCompleteAndConsistent) {
           failures[t] = "bad answer: " + res->body;
           return;
         }
-        const QByteArray expected = BuildPlacemarkDocument({heading, heading + 0.5, -1.0 * heading});
-        if (lon != heading + 0.5 || lat != -heading || QByteArray::fromStdString(res->body) != expected) {
+        const QByteArray expected =
+            BuildPlacemarkDocument({heading, heading + 0.5, -1.0 * heading});
+        if (lon != heading + 0.5 || lat != -heading ||
+            QByteArray::fromStdString(res->body) != expected) {
           failures[t] = "inconsistent answer: " + res->body;
           return;
         }
@@ -297,10 +299,12 @@ TEST_F(LiveFeedServerTest, ConcurrentAnswersAreCompleteAndConsistent) {
       }
     });
   }
-  for (std::thread &c : clients) c.join();
+  for (std::thread &c : clients)
+    c.join();
   done = true;
   publisher.join();
-  for (int t = 0; t < kThreads; ++t) EXPECT_TRUE(failures[t].empty()) << t << ": " << failures[t];
+  for (int t = 0; t < kThreads; ++t)
+    EXPECT_TRUE(failures[t].empty()) << t << ": " << failures[t];
   EXPECT_EQ(good.load(), kThreads * kRequests);
 }
 

@@ -27,13 +27,20 @@ enum class TSiteFault { None, Refuse, Status500, NotHttp, GarbageBody, Truncated
 
 inline const char *FaultName(TSiteFault fault) {
   switch (fault) {
-  case TSiteFault::None: return "None";
-  case TSiteFault::Refuse: return "Refuse";
-  case TSiteFault::Status500: return "Status500";
-  case TSiteFault::NotHttp: return "NotHttp";
-  case TSiteFault::GarbageBody: return "GarbageBody";
-  case TSiteFault::Truncated: return "Truncated";
-  case TSiteFault::Slow: return "Slow";
+  case TSiteFault::None:
+    return "None";
+  case TSiteFault::Refuse:
+    return "Refuse";
+  case TSiteFault::Status500:
+    return "Status500";
+  case TSiteFault::NotHttp:
+    return "NotHttp";
+  case TSiteFault::GarbageBody:
+    return "GarbageBody";
+  case TSiteFault::Truncated:
+    return "Truncated";
+  case TSiteFault::Slow:
+    return "Slow";
   }
   return "?";
 }
@@ -64,7 +71,8 @@ public:
       std::lock_guard lock(M);
       workers.swap(Workers);
     }
-    for (std::thread &w : workers) w.join();
+    for (std::thread &w : workers)
+      w.join();
     CloseListener();
   }
 
@@ -158,7 +166,8 @@ private:
           request.Method = head.substr(0, space1);
           request.Path = head.substr(space1 + 1, space2 - space1 - 1);
           std::string lower = head;
-          for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+          for (char &c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
           const std::size_t cl = lower.find("\r\ncontent-length:");
           if (cl != std::string::npos) bodyLength = std::stoul(lower.substr(cl + 17));
         }
@@ -185,8 +194,9 @@ private:
   }
 
   static std::string Response(const char *status, const std::string &body) {
-    return std::string("HTTP/1.0 ") + status + "\r\nContent-Type: text/plain\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    return std::string("HTTP/1.0 ") + status +
+           "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
   }
 
   void Serve(int fd) {

@@ -42,8 +42,8 @@ struct TUnusablePaths {
 
 TEST(FileFaults, SettingsFileThatCannotBeReadOrWritten) {
   TUnusablePaths paths;
-  for (const QString &path : {paths.Folder(QStringLiteral("orbilog.ini")),
-                              paths.Orphan(QStringLiteral("orbilog.ini"))}) {
+  for (const QString &path :
+       {paths.Folder(QStringLiteral("orbilog.ini")), paths.Orphan(QStringLiteral("orbilog.ini"))}) {
     SCOPED_TRACE(path.toStdString());
     TAppOptions defaults;
     defaults.InitDefaults();
@@ -55,7 +55,8 @@ TEST(FileFaults, SettingsFileThatCannotBeReadOrWritten) {
     EXPECT_FALSE(options.Save());
 
     TSettingsFile file(path);
-    file.WriteString(QStringLiteral("Login"), QStringLiteral("Username"), QStringLiteral("KVR0001"));
+    file.WriteString(QStringLiteral("Login"), QStringLiteral("Username"),
+                     QStringLiteral("KVR0001"));
     EXPECT_FALSE(file.Save());
     EXPECT_FALSE(file.ErrorText().isEmpty());
     EXPECT_FALSE(TSettingsFile::WriteOneString(path, QStringLiteral("Main"), QStringLiteral("Left"),
@@ -87,8 +88,8 @@ TEST(FileFaults, StoreFileThatCannotBeReadOrWritten) {
     dialogs.Document = timetable;
     TDialogsDownload download(dialogs);
     TSchedules updated(path);
-    EXPECT_FALSE(UpdateSchedules(updated, Md5Upper(timetable), QStringLiteral("http://127.0.0.1:1/"),
-                                 dialogs, download));
+    EXPECT_FALSE(UpdateSchedules(updated, Md5Upper(timetable),
+                                 QStringLiteral("http://127.0.0.1:1/"), dialogs, download));
     // The file and the reason follow on a line of their own.
     EXPECT_TRUE(dialogs.Showed(QStringLiteral("msg: Error saving flight schedules data!\r") +
                                QFileInfo(path).absoluteFilePath() + QStringLiteral(": ") +
@@ -151,7 +152,8 @@ TEST(FileFaults, UnwritableLogbookKeepsTheFlightUntilItCanBeLogged) {
   h.Workflow->btnEndFlightClick();
   const std::vector<QString> shown = h.Dialogs.Messages();
   ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[0], QStringLiteral("Flight report sent. Application will now prepare for new flight."));
+  EXPECT_EQ(shown[0],
+            QStringLiteral("Flight report sent. Application will now prepare for new flight."));
   EXPECT_TRUE(shown[1].startsWith(QStringLiteral("The flight report has been filed, but the flight "
                                                  "could not be written to the logbook: Could not "
                                                  "write the logbook file \"")))
@@ -164,11 +166,13 @@ TEST(FileFaults, UnwritableLogbookKeepsTheFlightUntilItCanBeLogged) {
   EXPECT_TRUE(QFileInfo(logbook).isFile());
   QFile written(logbook);
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-  const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(written.readAll().constData() + 2));
+  const QString text =
+      QString::fromUtf16(reinterpret_cast<const char16_t *>(written.readAll().constData() + 2));
   EXPECT_TRUE(text.contains(QStringLiteral("1204"))) << "the flight must be in the logbook";
   EXPECT_FALSE(h.View.ButtonEnabled(TMainButton::EndFlight));
   int reports = 0;
-  for (const QString &action : h.Site.Actions()) reports += action == QStringLiteral("pirep") ? 1 : 0;
+  for (const QString &action : h.Site.Actions())
+    reports += action == QStringLiteral("pirep") ? 1 : 0;
   EXPECT_EQ(reports, 1) << "the report must not be filed twice";
 }
 

@@ -36,7 +36,8 @@ TLivePositionValues PositionOf(int h) { return {h, h / 4.0 - 45.0, -h / 8.0}; }
 
 std::set<std::string> AllDocuments() {
   std::set<std::string> documents;
-  for (int h = 0; h < 360; ++h) documents.insert(BuildPlacemarkDocument(PositionOf(h)).toStdString());
+  for (int h = 0; h < 360; ++h)
+    documents.insert(BuildPlacemarkDocument(PositionOf(h)).toStdString());
   return documents;
 }
 
@@ -113,9 +114,11 @@ TEST_F(LiveFeedLoad, SixtyFourClientsGetCompleteConsistentAnswers) {
         }
       });
     }
-    for (std::thread &t : clients) t.join();
+    for (std::thread &t : clients)
+      t.join();
   }
-  for (int c = 0; c < kClients; ++c) EXPECT_TRUE(failures[c].empty()) << c << ": " << failures[c];
+  for (int c = 0; c < kClients; ++c)
+    EXPECT_TRUE(failures[c].empty()) << c << ": " << failures[c];
   EXPECT_EQ(good.load(), kClients * kRequestsPerClient);
   EXPECT_LT(retries.load(), kClients * kRequestsPerClient / 10);
   RecordProperty("ConnectionRetries", retries.load());
@@ -140,7 +143,8 @@ TEST_F(LiveFeedLoad, StopDuringTheLoadEndsCleanly) {
         const httplib::Result res = client.Get("/");
         // Refused or cut off once the server stops; but whatever arrives whole must be valid.
         if (res && res->status == 200) {
-          if (valid.count(res->body)) ++answered;
+          if (valid.count(res->body))
+            ++answered;
           else {
             ++broken;
             std::lock_guard lock(brokenMutex);
@@ -157,7 +161,8 @@ TEST_F(LiveFeedLoad, StopDuringTheLoadEndsCleanly) {
   server.Stop();
   EXPECT_FALSE(server.IsRunning());
   stop = true;
-  for (std::thread &t : clients) t.join();
+  for (std::thread &t : clients)
+    t.join();
   EXPECT_EQ(broken.load(), 0) << "for example: " << brokenExample;
 
   httplib::Client late("127.0.0.1", port);

@@ -9,9 +9,9 @@
 #include <QFile>
 #include <QUrlQuery>
 
+#include "../workflow/WorkflowHarness.h"
 #include "FaultySite.h"
 #include "QStringPrinter.h"
-#include "../workflow/WorkflowHarness.h"
 #include "schedules/ScheduleUpdate.h"
 #include "web/HttpClient.h"
 
@@ -22,7 +22,8 @@ inline const QString kConnectionError =
 inline const QString kInvalidReply = QStringLiteral("Error! Response from server is invalid");
 inline const QString kPirepNotSent = QStringLiteral(
     "Error sending flight report! Please, check you internet connection and try again!");
-inline const QString kPirepRejected = QStringLiteral("Error sending flight report! Error in response!");
+inline const QString kPirepRejected =
+    QStringLiteral("Error sending flight report! Error in response!");
 
 // The faults, and whether the exchange still completes (an HTTP answer arrived, whatever it says).
 struct TFaultCase {
@@ -30,7 +31,7 @@ struct TFaultCase {
   bool Completes;
 };
 inline const TFaultCase kFaults[] = {
-    {TSiteFault::Refuse, false},     {TSiteFault::Status500, true}, {TSiteFault::NotHttp, false},
+    {TSiteFault::Refuse, false},     {TSiteFault::Status500, true},  {TSiteFault::NotHttp, false},
     {TSiteFault::GarbageBody, true}, {TSiteFault::Truncated, false}, {TSiteFault::Slow, false},
 };
 
@@ -38,7 +39,8 @@ inline QString Action(const TSiteRequest &request) {
   return QUrlQuery(QString::fromLatin1(request.Body)).queryItemValue(QStringLiteral("action"));
 }
 
-inline std::vector<TSiteRequest> WithAction(const std::vector<TSiteRequest> &all, const char *action) {
+inline std::vector<TSiteRequest> WithAction(const std::vector<TSiteRequest> &all,
+                                            const char *action) {
   std::vector<TSiteRequest> out;
   for (const TSiteRequest &r : all)
     if (Action(r) == QLatin1String(action)) out.push_back(r);
@@ -60,4 +62,3 @@ inline TFaultySite::TAnswer SiteAnswers(const QByteArray &timetable) {
     return "OK";
   };
 }
-

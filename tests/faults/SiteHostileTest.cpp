@@ -127,10 +127,10 @@ TEST_F(SiteHostile, IdleAndTricklingConnectionsStarveNothing) {
   }
   EXPECT_EQ(held.ClosedByServer(), 0);
   const auto before = std::chrono::steady_clock::now();
-  site.process.terminate();
-  ASSERT_TRUE(site.process.waitForFinished(5000));
+  const std::optional<int> status = site.Stop();
+  ASSERT_TRUE(status);
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
-  EXPECT_EQ(site.process.exitCode(), 0);
+  EXPECT_EQ(*status, 0);
 }
 
 // Large requests in numbers: the log keeps a bounded number of bounded entries, a page of it is
@@ -148,7 +148,7 @@ TEST_F(SiteHostile, FloodsOfLargeRequestsStayBounded) {
                   .toJson(QJsonDocument::Compact)
                   .size(),
               20000);
-  EXPECT_LT(QFile(site.db).size(), 16 * 1024 * 1024);
+  EXPECT_LT(QFile(site.DbPath()).size(), 16 * 1024 * 1024);
   // A page holds at most what was asked for.
   const TRawReply page =
       Exchange("127.0.0.1", site.Port(), RawRequest("GET", "/api/requests?limit=5", site.Port()));
@@ -251,7 +251,7 @@ TEST(SiteHostileProxy, OnlyATrustedProxyNamesTheClient) {
 TEST_F(SiteHostile, PilotsSharingANumberGetTheirOwnReports) {
   {
     sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(site.db.toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(site.DbPath().toUtf8().constData(), &db), SQLITE_OK);
     sqlite3_busy_timeout(db, 5000);
     ASSERT_EQ(sqlite3_exec(db,
                            "INSERT INTO pilots SELECT 'ABC0001', password_hash, 5 FROM pilots "
@@ -274,7 +274,7 @@ TEST_F(SiteHostile, PilotsSharingANumberGetTheirOwnReports) {
 
   QProcess add;
   add.start(TSiteProcess::Program(),
-            {QStringLiteral("--db"), site.db, QStringLiteral("--add-pilot"),
+            {QStringLiteral("--db"), site.DbPath(), QStringLiteral("--add-pilot"),
              QStringLiteral("LDT0001"), QStringLiteral("pw"), QStringLiteral("1")});
   ASSERT_TRUE(add.waitForFinished(20000));
   EXPECT_NE(add.exitCode(), 0);
@@ -324,16 +324,16 @@ TEST_F(SiteHostile, PasswordGuessingAndSplitPasswords) {
 // with every pilot and the write itself.
 TEST_F(SiteHostile, RemovedDatabaseFileIsWrittenBack) {
   LogIn("127.0.0.1");
-  ASSERT_TRUE(QFile::remove(site.db));
+  ASSERT_TRUE(QFile::remove(site.DbPath()));
   EXPECT_EQ(Answer("127.0.0.1", kStatus, "action=insert&pilotid=KVR0001&flightnumber=1204"),
             "200 1#insert");
-  ASSERT_TRUE(QFile::exists(site.db));
+  ASSERT_TRUE(QFile::exists(site.DbPath()));
   struct stat info {};
-  ASSERT_EQ(stat(site.db.toUtf8().constData(), &info), 0);
+  ASSERT_EQ(stat(site.DbPath().toUtf8().constData(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   LogIn("127.0.0.1");
   sqlite3 *db = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(site.db.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+  ASSERT_EQ(sqlite3_open_v2(site.DbPath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
             SQLITE_OK);
   sqlite3_stmt *stmt = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM live_flights", -1, &stmt, nullptr),

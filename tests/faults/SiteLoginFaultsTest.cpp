@@ -41,7 +41,6 @@ TEST(SiteFaults, LoginShowsTheMessageOfEachFailureThenSucceeds) {
   EXPECT_EQ(reply.PilotHours, 120.0);
 }
 
-
 TEST(SiteFaults, TimetableDownloadFailureKeepsTheStoreFile) {
   const QByteArray timetable = BundledTimetable();
   const QString digest = Md5Upper(timetable);
@@ -70,7 +69,8 @@ TEST(SiteFaults, TimetableDownloadFailureKeepsTheStoreFile) {
     EXPECT_FALSE(UpdateSchedules(store, digest, site.BaseUrl(), messages, download));
     // The announcement of the update, then what went wrong.
     EXPECT_GE(messages.Messages().size(), 2u) << "the pilot must be told";
-    for (const QString &m : messages.Messages()) EXPECT_FALSE(m.trimmed().isEmpty());
+    for (const QString &m : messages.Messages())
+      EXPECT_FALSE(m.trimmed().isEmpty());
     EXPECT_EQ(FileBytes(storePath), before);
   }
   site.SetFault(TSiteFault::None);

@@ -23,11 +23,13 @@ TEST(SiteFaults, FlightReportFailuresKeepTheFlightForAnotherPress) {
     site.ClearRequests();
     h.Dialogs.Log.clear();
     h.Workflow->btnEndFlightClick();
-    EXPECT_EQ(h.Dialogs.Messages(), std::vector<QString>{c.Completes ? kPirepRejected : kPirepNotSent});
+    EXPECT_EQ(h.Dialogs.Messages(),
+              std::vector<QString>{c.Completes ? kPirepRejected : kPirepNotSent});
     EXPECT_TRUE(h.View.ButtonEnabled(TMainButton::EndFlight));
     EXPECT_FALSE(h.View.DataSend);
     EXPECT_FALSE(QFile::exists(h.ProgramFolder + QStringLiteral("logbook.xml")));
-    for (const TSiteRequest &r : WithAction(site.Requests(), "pirep")) reportsSent.push_back(r.Body);
+    for (const TSiteRequest &r : WithAction(site.Requests(), "pirep"))
+      reportsSent.push_back(r.Body);
     EXPECT_TRUE(WithAction(site.Requests(), "delete").empty());
   }
   site.SetFault(TSiteFault::None);
@@ -38,7 +40,8 @@ TEST(SiteFaults, FlightReportFailuresKeepTheFlightForAnotherPress) {
       QStringLiteral("msg: Flight report sent. Application will now prepare for new flight.")));
   const auto reports = WithAction(site.Requests(), "pirep");
   ASSERT_EQ(reports.size(), 1u);
-  for (const std::string &earlier : reportsSent) EXPECT_EQ(earlier, reports[0].Body);
+  for (const std::string &earlier : reportsSent)
+    EXPECT_EQ(earlier, reports[0].Body);
   EXPECT_FALSE(reportsSent.empty());
   EXPECT_EQ(WithAction(site.Requests(), "delete").size(), 1u);
   EXPECT_TRUE(QFile::exists(h.ProgramFolder + QStringLiteral("logbook.xml")));

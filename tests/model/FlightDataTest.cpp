@@ -4,12 +4,20 @@
 #include "model/FlightData.h"
 
 TEST(FlightPhase, NamesAndNextPhase) {
-  struct Case { TFlightPhase phase; const char *name; TFlightPhase next; };
+  struct Case {
+    TFlightPhase phase;
+    const char *name;
+    TFlightPhase next;
+  };
   const Case cases[] = {
-      {fpNotConnected, "Not connected (to FS)", fpPreFlight}, {fpPreFlight, "Pre-flight", fpBoarding},
-      {fpBoarding, "Boarding", fpTaxiOut},         {fpTaxiOut, "Taxi out", fpInitialClimb},
-      {fpInitialClimb, "Initial climb", fpEnroute}, {fpEnroute, "Enroute", fpLanding},
-      {fpLanding, "Landing", fpTaxiIn},            {fpTaxiIn, "Taxi in", fpDeboarding},
+      {fpNotConnected, "Not connected (to FS)", fpPreFlight},
+      {fpPreFlight, "Pre-flight", fpBoarding},
+      {fpBoarding, "Boarding", fpTaxiOut},
+      {fpTaxiOut, "Taxi out", fpInitialClimb},
+      {fpInitialClimb, "Initial climb", fpEnroute},
+      {fpEnroute, "Enroute", fpLanding},
+      {fpLanding, "Landing", fpTaxiIn},
+      {fpTaxiIn, "Taxi in", fpDeboarding},
       {fpDeboarding, "Deboarding", fpDeboarding},
   };
   for (const Case &c : cases) {
@@ -28,7 +36,7 @@ TEST(FlightData, NewRecordAndReset) {
   d.Phase = fpEnroute;
   d.Crashed = true;
   d.ReadyToStart = true;
-  d.NotReadyReason = 3;
+  d.NotReadyReason = nrBrakeNotSet;
   d.StageOff.Fuel = 1200;
   d.StageOff.ZuluTime = 0.25;
   d.Latitude = 50.1;
@@ -38,77 +46,59 @@ TEST(FlightData, NewRecordAndReset) {
   EXPECT_STREQ(PhaseName(d.Phase), "Pre-flight");
   EXPECT_FALSE(d.Crashed);
   EXPECT_FALSE(d.ReadyToStart);
-  EXPECT_EQ(d.NotReadyReason, 0);
+  EXPECT_EQ(d.NotReadyReason, nrNone);
   EXPECT_EQ(d.StageOff.Fuel, 0);
   EXPECT_EQ(d.StageOff.ZuluTime, 0.0);
   EXPECT_EQ(d.Latitude, 0.0);
   EXPECT_EQ(d.TouchdownVS, 0.0);
 }
 
+// Every field away from its default, so that a field Assign or == left out would show.
+TFlightData EveryFieldSet() {
+  return {.ReadyToStart = true,
+          .NotReadyReason = nrSlewMode,
+          .StageOut = {0.1, 0.2, 3000},
+          .StageOff = {0.3, 0.4, 2900},
+          .StageOn = {0.5, 0.6, 1000},
+          .StageIn = {0.7, 0.8, 900},
+          .Phase = fpTaxiIn,
+          .SimLocalTime = 0.71,
+          .SimZuluTime = 0.81,
+          .IAS = 140,
+          .TakeoffSpeed = 150,
+          .LandingSpeed = 130,
+          .TouchdownVS = -250.25,
+          .Altitude = 1200,
+          .HeadingMag = 270,
+          .HeadingTrue = 275,
+          .GroundSpeed = 20,
+          .Latitude = 48.35,
+          .Longitude = 11.78,
+          .Crashed = true};
+}
+
 TEST(FlightData, AssignCopiesEveryFieldAndKeepsStagePointsApart) {
-  TFlightData src;
-  src.ReadyToStart = true;
-  src.NotReadyReason = 2;
-  src.StageOut = {0.1, 0.2, 3000};
-  src.StageOff = {0.3, 0.4, 2900};
-  src.StageOn = {0.5, 0.6, 1000};
-  src.StageIn = {0.7, 0.8, 900};
-  src.Phase = fpTaxiIn;
-  src.SimLocalTime = 0.71;
-  src.SimZuluTime = 0.81;
-  src.IAS = 140;
-  src.TakeoffSpeed = 150;
-  src.LandingSpeed = 130;
-  src.TouchdownVS = -250.25;
-  src.Altitude = 1200;
-  src.HeadingMag = 270;
-  src.HeadingTrue = 275;
-  src.GroundSpeed = 20;
-  src.Latitude = 48.35;
-  src.Longitude = 11.78;
-  src.Crashed = true;
+  const TFlightData src = EveryFieldSet();
+  ASSERT_NE(src, TFlightData());
 
   TFlightData copy;
   copy.Assign(src);
-  EXPECT_EQ(copy.ReadyToStart, true);
-  EXPECT_EQ(copy.NotReadyReason, 2);
-  EXPECT_EQ(copy.StageOut.Fuel, 3000);
-  EXPECT_EQ(copy.StageOff.LocalTime, 0.3);
-  EXPECT_EQ(copy.StageOn.ZuluTime, 0.6);
-  EXPECT_EQ(copy.StageIn.Fuel, 900);
-  EXPECT_EQ(copy.Phase, fpTaxiIn);
-  EXPECT_EQ(copy.SimLocalTime, 0.71);
-  EXPECT_EQ(copy.SimZuluTime, 0.81);
-  EXPECT_EQ(copy.IAS, 140);
-  EXPECT_EQ(copy.TakeoffSpeed, 150);
-  EXPECT_EQ(copy.LandingSpeed, 130);
-  EXPECT_EQ(copy.TouchdownVS, -250.25);
-  EXPECT_EQ(copy.Altitude, 1200);
-  EXPECT_EQ(copy.HeadingMag, 270);
-  EXPECT_EQ(copy.HeadingTrue, 275);
-  EXPECT_EQ(copy.GroundSpeed, 20);
-  EXPECT_EQ(copy.Latitude, 48.35);
-  EXPECT_EQ(copy.Longitude, 11.78);
-  EXPECT_TRUE(copy.Crashed);
+  EXPECT_EQ(copy, src);
 
   // Assign over a used record: every stage point and flag is overwritten, nothing stale stays.
   TFlightData fresh;
   fresh.StageOff = {0.9, 0.95, 42};
   copy.Assign(fresh);
-  EXPECT_EQ(copy.StageOut.Fuel, 0);
-  EXPECT_EQ(copy.StageOff.Fuel, 42);
-  EXPECT_EQ(copy.StageOff.LocalTime, 0.9);
-  EXPECT_EQ(copy.StageIn.LocalTime, 0.0);
-  EXPECT_EQ(copy.Phase, fpNotConnected);
-  EXPECT_FALSE(copy.Crashed);
-  EXPECT_FALSE(copy.ReadyToStart);
-  // The source is left as it was.
-  EXPECT_EQ(src.StageOut.Fuel, 3000);
-  EXPECT_EQ(src.StageIn.LocalTime, 0.7);
+  EXPECT_EQ(copy, fresh);
+  // The copy's stage points are its own.
+  copy.StageOff.Fuel = 7;
+  EXPECT_EQ(fresh.StageOff.Fuel, 42);
 }
 
 TEST(CurrentUser, AssignPilotID) {
-  struct Case { const char *typed, *pilotId, *hub, *number; };
+  struct Case {
+    const char *typed, *pilotId, *hub, *number;
+  };
   const Case cases[] = {
       {"  abc1234 ", "ABC1234", "abc", "1234"},
       {"Ab", "AB", "ab", ""},

@@ -4,20 +4,39 @@
 #include <clocale>
 #include <string>
 
-#include "model/ACARSUtils.h"
+#include "model/NumberFormat.h"
+#include "model/TextFormat.h"
 
 TEST(FormatDecimal, Table) {
-  struct Case { double value; const char *text; };
-  const Case cases[] = {
-      {0.0, "0"},        {-0.0, "0"},       {1.0, "1"},         {47.0, "47"},
-      {0.5, "0.5"},      {-12.25, "-12.25"}, {-8.5, "-8.5"},     {100.0, "100"},
-      {304.8, "304.8"},  {-3.048, "-3.048"}, {14.26, "14.26"},   {0.1 + 0.2, "0.3"},
-      {123456789012345.0, "123456789012345"}, {1234567890123456.0, "1234567890123460"},
-      {3.14159265358979, "3.14159265358979"}, {2.0 / 3.0, "0.666666666666667"},
-      {0.00001, "0.00001"}, {0.000001, "0.000001"}, {-0.0000015, "-0.0000015"},
-      {1e-20, "0.00000000000000000001"}, {-768.946875, "-768.946875"},
+  struct Case {
+    double value;
+    const char *text;
   };
-  for (const Case &c : cases) EXPECT_EQ(FormatDecimal(c.value).toStdString(), c.text) << c.value;
+  const Case cases[] = {
+      {0.0, "0"},
+      {-0.0, "0"},
+      {1.0, "1"},
+      {47.0, "47"},
+      {0.5, "0.5"},
+      {-12.25, "-12.25"},
+      {-8.5, "-8.5"},
+      {100.0, "100"},
+      {304.8, "304.8"},
+      {-3.048, "-3.048"},
+      {14.26, "14.26"},
+      {0.1 + 0.2, "0.3"},
+      {123456789012345.0, "123456789012345"},
+      {1234567890123456.0, "1234567890123460"},
+      {3.14159265358979, "3.14159265358979"},
+      {2.0 / 3.0, "0.666666666666667"},
+      {0.00001, "0.00001"},
+      {0.000001, "0.000001"},
+      {-0.0000015, "-0.0000015"},
+      {1e-20, "0.00000000000000000001"},
+      {-768.946875, "-768.946875"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(FormatDecimal(c.value).toStdString(), c.text) << c.value;
   // The longest texts: every digit of the largest value, and the smallest one written out.
   EXPECT_EQ(FormatDecimal(-1.7976931348623157e308).toStdString(),
             "-179769313486232" + std::string(294, '0'));
@@ -40,7 +59,8 @@ TEST(FormatDecimal, IndependentOfTheCLocale) {
   }
   if (!commaLocale) {
     std::setlocale(LC_NUMERIC, saved.c_str());
-    GTEST_SKIP() << "no locale with a decimal comma is installed (Debian: locales-all)";
+    GTEST_SKIP()
+        << "no locale with a decimal comma is installed (scripts/setup generates de_DE.UTF-8)";
   }
   EXPECT_EQ(FormatDecimal(-12.25), QStringLiteral("-12.25"));
   EXPECT_EQ(FormatDecimal(0.000001), QStringLiteral("0.000001"));
@@ -56,10 +76,29 @@ TEST(Formatters, DegMinClockAndDate) {
   EXPECT_EQ(FormatDegMin(-0.5), QStringLiteral("0° 30") + sep + QStringLiteral("00'"));
 
   EXPECT_EQ(FormatClock(EncodeTime(7, 5, 9)), QStringLiteral("07:05:09"));
-  EXPECT_EQ(FormatHms(EncodeTime(23, 59, 59, 999)), QStringLiteral("23:59:59"));
-  EXPECT_EQ(FormatHms(10.5), QStringLiteral("12:00:00")); // day part ignored
+  EXPECT_EQ(FormatClock(EncodeTime(23, 59, 59, 999)), QStringLiteral("23:59:59"));
+  EXPECT_EQ(FormatClock(10.5), QStringLiteral("12:00:00")); // day part ignored
   EXPECT_EQ(FormatIsoDate(QDate(2012, 6, 9)), QStringLiteral("2012-06-09"));
   EXPECT_FALSE(LongTimeFormatWithoutZone().contains(QLatin1Char('t')));
+}
+
+TEST(Formatters, TimeSeparatorComesFromTheLocale) {
+  const struct {
+    const char *Locale;
+    QChar Separator;
+  } cases[] = {{"C", ':'},
+               {"en_US", ':'},
+               {"de_DE", ':'},
+               {"fi_FI", '.'},  // "H.mm"
+               {"fr_CA", ':'}}; // "HH 'h' mm": quoted text is no separator
+  for (const auto &c : cases)
+    EXPECT_EQ(TimeSeparator(QLocale(QString::fromLatin1(c.Locale))), c.Separator) << c.Locale;
+}
+
+TEST(Formatters, HourAndMinuteHaveTwoDigitsAndDropSeconds) {
+  EXPECT_EQ(FormatHourMinute(EncodeTime(9, 5, 59), QLatin1Char('.')), QStringLiteral("09.05"));
+  EXPECT_EQ(FormatHourMinute(EncodeTime(23, 59, 59), QLatin1Char(':')), QStringLiteral("23:59"));
+  EXPECT_EQ(FormatHourMinute(EncodeTime(0, 0, 0)), QStringLiteral("00:00"));
 }
 
 TEST(TimeOfDay, WholeMillisecondArithmetic) {

@@ -7,16 +7,21 @@
 
 namespace {
 double Hm(int h, int m, int s = 0) { return EncodeTime(h, m, s); }
-}
+} // namespace
 
 TEST(ScheduleConversion, ParseScheduleTime) {
-  struct Case { const char *text; std::optional<double> expected; };
+  struct Case {
+    const char *text;
+    std::optional<double> expected;
+  };
   const Case cases[] = {
-      {"08:00", Hm(8, 0)},       {"8:05", Hm(8, 5)},       {"23:59:30", Hm(23, 59, 30)},
-      {"00:00", 0.0},            {"24:00", std::nullopt},  {"12:60", std::nullopt},
-      {"12", std::nullopt},      {"12:00:00:00", std::nullopt}, {"", std::nullopt},
-      {" 12:00", std::nullopt},  {"12:0a", std::nullopt},  {"daylight", std::nullopt},
-      {"123:00", std::nullopt},  {"12::00", std::nullopt},
+      {"08:00", Hm(8, 0)},          {"8:05", Hm(8, 5)},
+      {"23:59:30", Hm(23, 59, 30)}, {"00:00", 0.0},
+      {"24:00", std::nullopt},      {"12:60", std::nullopt},
+      {"12", std::nullopt},         {"12:00:00:00", std::nullopt},
+      {"", std::nullopt},           {" 12:00", std::nullopt},
+      {"12:0a", std::nullopt},      {"daylight", std::nullopt},
+      {"123:00", std::nullopt},     {"12::00", std::nullopt},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);
@@ -39,22 +44,45 @@ TEST(ScheduleConversion, ScheduleTimeCodeWords) {
 }
 
 TEST(ScheduleConversion, ParseScheduleFloatAndInteger) {
-  struct FloatCase { const char *text; std::optional<double> expected; };
+  struct FloatCase {
+    const char *text;
+    std::optional<double> expected;
+  };
   const FloatCase floats[] = {
-      {"50.1008", 50.1008}, {"-14.26", -14.26}, {"+3", 3.0}, {"0", 0.0}, {".5", 0.5},
-      {"1e2", 100.0},       {"1,5", std::nullopt}, {"", std::nullopt}, {"abc", std::nullopt},
-      {"nan", std::nullopt}, {"-inf", std::nullopt}, {"1.5 ", std::nullopt}, {"--1", std::nullopt},
+      {"50.1008", 50.1008},
+      {"-14.26", -14.26},
+      {"+3", 3.0},
+      {"0", 0.0},
+      {".5", 0.5},
+      {"1e2", 100.0},
+      {"1,5", std::nullopt},
+      {"", std::nullopt},
+      {"abc", std::nullopt},
+      {"nan", std::nullopt},
+      {"-inf", std::nullopt},
+      {"1.5 ", std::nullopt},
+      {"--1", std::nullopt},
       {"1 000", std::nullopt},
   };
   for (const FloatCase &c : floats) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(ParseScheduleFloat(QString::fromLatin1(c.text)), c.expected);
   }
-  struct IntCase { const char *text; std::optional<std::int32_t> expected; };
+  struct IntCase {
+    const char *text;
+    std::optional<std::int32_t> expected;
+  };
   const IntCase ints[] = {
-      {"1204", 1204}, {"-7", -7}, {"+12", 12}, {"2147483647", 2147483647},
-      {"2147483648", std::nullopt}, {"12a", std::nullopt}, {"", std::nullopt}, {"1.0", std::nullopt},
-      {" 12", std::nullopt}, {"-", std::nullopt},
+      {"1204", 1204},
+      {"-7", -7},
+      {"+12", 12},
+      {"2147483647", 2147483647},
+      {"2147483648", std::nullopt},
+      {"12a", std::nullopt},
+      {"", std::nullopt},
+      {"1.0", std::nullopt},
+      {" 12", std::nullopt},
+      {"-", std::nullopt},
   };
   for (const IntCase &c : ints) {
     SCOPED_TRACE(c.text);
@@ -77,11 +105,18 @@ TEST(ScheduleConversion, TimeText) {
 }
 
 TEST(ScheduleConversion, EnrouteHours) {
-  struct Case { double dep, arr, hours; };
+  struct Case {
+    double dep, arr, hours;
+  };
   const Case cases[] = {
-      {Hm(8, 0), Hm(8, 0), 0.0},     {Hm(22, 0), Hm(1, 30), 3.5},  {Hm(9, 15), Hm(11, 45), 2.5},
-      {Hm(22, 0), Hm(6, 30), 8.5},   {10.0, Hm(9, 0), 0.0},         {Hm(9, 0), 20.0, 0.0},
-      {30.0, 30.0, 0.0},             {Hm(8, 0), Hm(8, 0, 59), 59.0 / 3600},
+      {Hm(8, 0), Hm(8, 0), 0.0},
+      {Hm(22, 0), Hm(1, 30), 3.5},
+      {Hm(9, 15), Hm(11, 45), 2.5},
+      {Hm(22, 0), Hm(6, 30), 8.5},
+      {10.0, Hm(9, 0), 0.0},
+      {Hm(9, 0), 20.0, 0.0},
+      {30.0, 30.0, 0.0},
+      {Hm(8, 0), Hm(8, 0, 59), 59.0 / 3600},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.dep << " -> " << c.arr);

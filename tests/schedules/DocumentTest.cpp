@@ -18,7 +18,10 @@ TTimetableSections Parse(const QByteArray &document) {
 } // namespace
 
 TEST(TimetableDocument, SplitsValuesWithQuotes) {
-  struct Case { const char *line; QStringList values; };
+  struct Case {
+    const char *line;
+    QStringList values;
+  };
   const Case cases[] = {
       {"a\tb\tc", {"a", "b", "c"}},
       {"a\t\tc", {"a", "", "c"}},
@@ -82,11 +85,15 @@ TEST(TimetableDocument, LineEndsAndSections) {
 }
 
 TEST(TimetableDocument, MalformedDocumentsSayWhere) {
-  struct Case { QByteArray doc; const char *where; };
+  struct Case {
+    QByteArray doc;
+    const char *where;
+  };
   const Case cases[] = {
       {"flight_id\n\n1\n", "line 1:"},
       {"\na\tb\tc\n1\t2\t3\n1\t2\n", "line 4: 2 values"},
-      {"\na\tb\n\nName\tMinHours\tMaxRate\nC1\t0\n", "line 5: 2 values, but the header of the categories section (line 4) names 3"},
+      {"\na\tb\n\nName\tMinHours\tMaxRate\nC1\t0\n",
+       "line 5: 2 values, but the header of the categories section (line 4) names 3"},
   };
   for (const Case &c : cases) {
     TTimetableSections sections;
@@ -138,17 +145,19 @@ TEST(ScheduleImport, ConvertsFlightsAirportsTypesAndCodes) {
 
 TEST(ScheduleImport, TextIsCutToColumnWidth) {
   TSchedules store(QString{});
-  ASSERT_TRUE(store.ImportCsv(Document({FlightLine(1, QString(125, u'n'), "ABCDEFGHIJKL", "B",
-                                                   "BBBB")},
-                                       {QStringLiteral("C1\t0\t4")},
-                                       {QStringLiteral("Prague\tkvrx\tKVRPRG")})));
+  ASSERT_TRUE(store.ImportCsv(
+      Document({FlightLine(1, QString(125, u'n'), "ABCDEFGHIJKL", "B", "BBBB")},
+               {QStringLiteral("C1\t0\t4")}, {QStringLiteral("Prague\tkvrx\tKVRPRG")})));
   EXPECT_EQ(store.Flights.Text(0, TFlightsCol::From).size(), 120);
   EXPECT_EQ(store.Flights.Text(0, TFlightsCol::FromICAO), QStringLiteral("ABCDEFGHIJ"));
   EXPECT_EQ(store.Hubs.Text(0, THubsCol::hubcode), QStringLiteral("kvr"));
 }
 
 TEST(ScheduleImport, ConversionErrorsLeaveTablesUnchanged) {
-  struct Case { QByteArray doc; const char *error; };
+  struct Case {
+    QByteArray doc;
+    const char *error;
+  };
   const Case cases[] = {
       {Document({FlightLine(1, "A", "AAAA", "B", "BBBB"),
                  FlightLine(1, "A", "AAAA", "B", "BBBB").replace(0, 1, "1x")}),
@@ -157,8 +166,10 @@ TEST(ScheduleImport, ConversionErrorsLeaveTablesUnchanged) {
        "line 3, column 6 (\"from_lat\"): \"north\" is not a number"},
       {Document({}, {QStringLiteral("C1\tmany\t4")}), "line 5, column 2 (\"MinHours\")"},
       {Document({}, {QStringLiteral("C1\t0\t")}), "line 5, column 3 (\"MaxRate\")"},
-      {QByteArray("\nflight_id\n\n\nName\thubcode\tpirepcode\n"), "line 2: the flights header has no column \"from_name\""},
-      {QByteArray("\n") + kFlightHeader + "\n\n\nName\thubcode\tpirepcode\n", "the categories section is missing"},
+      {QByteArray("\nflight_id\n\n\nName\thubcode\tpirepcode\n"),
+       "line 2: the flights header has no column \"from_name\""},
+      {QByteArray("\n") + kFlightHeader + "\n\n\nName\thubcode\tpirepcode\n",
+       "the categories section is missing"},
       {QByteArray("\n") + kFlightHeader + "\n", "the categories section is missing"},
       {QByteArray("\n") + kFlightHeader + "\n1\t2\n", "line 3: 2 values"},
   };
@@ -166,7 +177,8 @@ TEST(ScheduleImport, ConversionErrorsLeaveTablesUnchanged) {
     TSchedules store(QString{});
     ASSERT_TRUE(store.ImportCsv(Document({FlightLine(7, "Old", "OOOO", "B", "BBBB")})));
     EXPECT_FALSE(store.ImportCsv(c.doc));
-    EXPECT_TRUE(store.LastError().startsWith(QString::fromUtf8(c.error))) << store.LastError().toStdString();
+    EXPECT_TRUE(store.LastError().startsWith(QString::fromUtf8(c.error)))
+        << store.LastError().toStdString();
     ASSERT_EQ(store.Flights.RowCount(), 1);
     EXPECT_EQ(store.Flights.Integer(0, TFlightsCol::FlightID), 7);
     EXPECT_EQ(store.Airports.RowCount(), 2);

@@ -21,38 +21,124 @@ TScheduleRow Row(int id, const char *from, const char *fromIcao, const char *to,
 } // namespace
 
 TEST(ScheduleRowFilter, Cases) {
-  const TScheduleRow newark = Row(112, "Newark Liberty", "KEWR", "Praha Ruzyne", "LKPR", "B737-800", true);
+  const TScheduleRow newark =
+      Row(112, "Newark Liberty", "KEWR", "Praha Ruzyne", "LKPR", "B737-800", true);
   const TScheduleRow newcastle = Row(1203, "Newcastle", "EGNT", "Wien", "LOWW", "B737", true);
   const TScheduleRow locked = Row(12, "Dubai", "OMDB", "Newark Liberty", "KEWR", "B777-200", false);
   const TScheduleRow umlaut = Row(5, "Zürich", "LSZH", "München", "EDDM", "a320", true);
   const TScheduleRow all[] = {newark, newcastle, locked, umlaut};
 
-  struct Case { const char *name; TScheduleFilterInput input; std::vector<bool> shown; };
-  auto in = [](bool onlyAllowed) { TScheduleFilterInput i; i.OnlyAllowed = onlyAllowed; return i; };
+  struct Case {
+    const char *name;
+    TScheduleFilterInput input;
+    std::vector<bool> shown;
+  };
+  auto in = [](bool onlyAllowed) {
+    TScheduleFilterInput i;
+    i.OnlyAllowed = onlyAllowed;
+    return i;
+  };
   std::vector<Case> cases;
   cases.push_back({"nothing set but only allowed", in(true), {true, true, false, true}});
   cases.push_back({"nothing set", in(false), {true, true, true, true}});
-  { auto i = in(false); i.FlightID = QStringLiteral(" 12\t"); cases.push_back({"flight id substring", i, {true, true, true, false}}); }
-  { auto i = in(false); i.FlightID = QStringLiteral("3"); cases.push_back({"flight id digit", i, {false, true, false, false}}); }
-  { auto i = in(false); i.From = QStringLiteral("new"); cases.push_back({"from lower", i, {true, true, false, false}}); }
-  { auto i = in(false); i.From = QStringLiteral("NEW"); cases.push_back({"from upper", i, {true, true, false, false}}); }
-  { auto i = in(false); i.From = QStringLiteral("castle"); cases.push_back({"from not in list", i, {false, true, false, false}}); }
-  { auto i = in(false); i.FromICAO = QStringLiteral("omdb"); cases.push_back({"from icao", i, {false, false, true, false}}); }
-  { auto i = in(false); i.To = QStringLiteral("newark"); cases.push_back({"to", i, {false, false, true, false}}); }
-  { auto i = in(true); i.To = QStringLiteral("newark"); cases.push_back({"to, allowed only", i, {false, false, false, false}}); }
-  { auto i = in(false); i.ToICAO = QStringLiteral("  lk"); cases.push_back({"to icao trimmed", i, {true, false, false, false}}); }
-  { auto i = in(false); i.Aircraft = QStringLiteral("B737"); cases.push_back({"aircraft prefix", i, {true, true, false, false}}); }
-  { auto i = in(false); i.Aircraft = QStringLiteral("A320"); cases.push_back({"aircraft case", i, {false, false, false, true}}); }
+  {
+    auto i = in(false);
+    i.FlightID = QStringLiteral(" 12\t");
+    cases.push_back({"flight id substring", i, {true, true, true, false}});
+  }
+  {
+    auto i = in(false);
+    i.FlightID = QStringLiteral("3");
+    cases.push_back({"flight id digit", i, {false, true, false, false}});
+  }
+  {
+    auto i = in(false);
+    i.From = QStringLiteral("new");
+    cases.push_back({"from lower", i, {true, true, false, false}});
+  }
+  {
+    auto i = in(false);
+    i.From = QStringLiteral("NEW");
+    cases.push_back({"from upper", i, {true, true, false, false}});
+  }
+  {
+    auto i = in(false);
+    i.From = QStringLiteral("castle");
+    cases.push_back({"from not in list", i, {false, true, false, false}});
+  }
+  {
+    auto i = in(false);
+    i.FromICAO = QStringLiteral("omdb");
+    cases.push_back({"from icao", i, {false, false, true, false}});
+  }
+  {
+    auto i = in(false);
+    i.To = QStringLiteral("newark");
+    cases.push_back({"to", i, {false, false, true, false}});
+  }
+  {
+    auto i = in(true);
+    i.To = QStringLiteral("newark");
+    cases.push_back({"to, allowed only", i, {false, false, false, false}});
+  }
+  {
+    auto i = in(false);
+    i.ToICAO = QStringLiteral("  lk");
+    cases.push_back({"to icao trimmed", i, {true, false, false, false}});
+  }
+  {
+    auto i = in(false);
+    i.Aircraft = QStringLiteral("B737");
+    cases.push_back({"aircraft prefix", i, {true, true, false, false}});
+  }
+  {
+    auto i = in(false);
+    i.Aircraft = QStringLiteral("A320");
+    cases.push_back({"aircraft case", i, {false, false, false, true}});
+  }
   // ASCII-only upper case: "ü" is not raised, so "ZÜ" does not match "Zürich" but "zü" does.
-  { auto i = in(false); i.From = QStringLiteral("ZÜ"); cases.push_back({"non-ascii upper", i, {false, false, false, false}}); }
-  { auto i = in(false); i.From = QStringLiteral("zü"); cases.push_back({"non-ascii lower", i, {false, false, false, true}}); }
-  { auto i = in(false); i.From = QStringLiteral("new"); i.To = QStringLiteral("wien"); cases.push_back({"two rules", i, {false, true, false, false}}); }
-  { auto i = in(false); i.FlightID = QStringLiteral("-"); cases.push_back({"no match", i, {false, false, false, false}}); }
+  {
+    auto i = in(false);
+    i.From = QStringLiteral("ZÜ");
+    cases.push_back({"non-ascii upper", i, {false, false, false, false}});
+  }
+  {
+    auto i = in(false);
+    i.From = QStringLiteral("zü");
+    cases.push_back({"non-ascii lower", i, {false, false, false, true}});
+  }
+  {
+    auto i = in(false);
+    i.From = QStringLiteral("new");
+    i.To = QStringLiteral("wien");
+    cases.push_back({"two rules", i, {false, true, false, false}});
+  }
+  {
+    auto i = in(false);
+    i.FlightID = QStringLiteral("-");
+    cases.push_back({"no match", i, {false, false, false, false}});
+  }
   // The list packs each field's texts one after the other: a match across two rows is none.
-  { auto i = in(false); i.FlightID = QStringLiteral("2120"); cases.push_back({"flight ids 112, 1203 run together", i, {false, false, false, false}}); }
-  { auto i = in(false); i.ToICAO = QStringLiteral("KEWREDDM"); cases.push_back({"codes of two rows run together", i, {false, false, false, false}}); }
-  { auto i = in(false); i.Aircraft = QStringLiteral("800B"); cases.push_back({"aircraft run together", i, {false, false, false, false}}); }
-  { auto i = in(false); i.To = QStringLiteral("N"); cases.push_back({"one letter in several rows", i, {true, true, true, true}}); }
+  {
+    auto i = in(false);
+    i.FlightID = QStringLiteral("2120");
+    cases.push_back({"flight ids 112, 1203 run together", i, {false, false, false, false}});
+  }
+  {
+    auto i = in(false);
+    i.ToICAO = QStringLiteral("KEWREDDM");
+    cases.push_back({"codes of two rows run together", i, {false, false, false, false}});
+  }
+  {
+    auto i = in(false);
+    i.Aircraft = QStringLiteral("800B");
+    cases.push_back({"aircraft run together", i, {false, false, false, false}});
+  }
+  {
+    auto i = in(false);
+    i.To = QStringLiteral("N");
+    cases.push_back({"one letter in several rows", i, {true, true, true, true}});
+  }
 
   TScheduleList list;
   list.Assign({std::begin(all), std::end(all)});
@@ -109,11 +195,11 @@ TEST(ScheduleRowFilter, ShownRowsMatchesRowByRow) {
 TEST(ScheduleList, FromTheStore) {
   const QString longName = QString(99, u'n') + QStringLiteral("xTAIL");
   TSchedules store(QString{});
-  ASSERT_TRUE(store.ImportCsv(Document(
-      {FlightLine(7, longName, "ABCDEFGHIJKL", QStringLiteral("Zurich Kloten"), "LSZH", "08:00", "09:30",
-                  QString(55, u'a') + QStringLiteral("TAIL"), "c2"),
-       FlightLine(8, "Wien", "LOWW", longName, "", "daylight", "", "", "C1"),
-       FlightLine(9, "Wien", "LOWW", "Praha", "LKPR", "22:00", "01:30", "A320", "C3")})));
+  ASSERT_TRUE(store.ImportCsv(
+      Document({FlightLine(7, longName, "ABCDEFGHIJKL", QStringLiteral("Zurich Kloten"), "LSZH",
+                           "08:00", "09:30", QString(55, u'a') + QStringLiteral("TAIL"), "c2"),
+                FlightLine(8, "Wien", "LOWW", longName, "", "daylight", "", "", "C1"),
+                FlightLine(9, "Wien", "LOWW", "Praha", "LKPR", "22:00", "01:30", "A320", "C3")})));
   store.BuildAllowedCategories(60.0); // C1, C2
   TScheduleList list;
   list.Assign(store);
@@ -154,6 +240,9 @@ TEST(ScheduleList, FromTheStore) {
   EXPECT_EQ(shown([](auto &i) { i.Aircraft = QStringLiteral("aTAIL"); }), std::vector<int>{});
   EXPECT_EQ(shown([](auto &i) { i.FromICAO = QStringLiteral("ghij"); }), std::vector<int>{0});
   EXPECT_EQ(shown([](auto &i) { i.To = QStringLiteral("ich k"); }), std::vector<int>{0});
-  EXPECT_EQ(shown([](auto &i) { i.OnlyAllowed = true; i.From = QStringLiteral("wien"); }),
+  EXPECT_EQ(shown([](auto &i) {
+              i.OnlyAllowed = true;
+              i.From = QStringLiteral("wien");
+            }),
             std::vector<int>{1});
 }

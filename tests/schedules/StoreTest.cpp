@@ -12,7 +12,9 @@
 namespace {
 class StoreFile : public testing::Test {
 protected:
-  QString Path(const char *name = "flight_schedules.dat") const { return m_dir.filePath(QString::fromLatin1(name)); }
+  QString Path(const char *name = "flight_schedules.dat") const {
+    return Dir.filePath(QString::fromLatin1(name));
+  }
   void Write(const QByteArray &bytes, const char *name = "flight_schedules.dat") const {
     QFile file(Path(name));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -34,7 +36,7 @@ protected:
     return Read();
   }
 
-  QTemporaryDir m_dir;
+  QTemporaryDir Dir;
 };
 
 void ExpectSameTables(const TSchedules &a, const TSchedules &b) {
@@ -45,7 +47,8 @@ void ExpectSameTables(const TSchedules &a, const TSchedules &b) {
     ASSERT_EQ(ta[t]->RowCount(), tb[t]->RowCount());
     for (int r = 0; r < ta[t]->RowCount(); ++r)
       for (int c = 0; c < ta[t]->ColumnCount(); ++c)
-        EXPECT_TRUE(ta[t]->Value(r, c) == tb[t]->Value(r, c)) << "table " << t << " row " << r << " col " << c;
+        EXPECT_TRUE(ta[t]->Value(r, c) == tb[t]->Value(r, c))
+            << "table " << t << " row " << r << " col " << c;
   }
 }
 } // namespace
@@ -70,11 +73,14 @@ TEST_F(StoreFile, SaveAndLoadRoundTrip) {
   EXPECT_EQ(loaded.Flights.Float(last, TFlightsCol::ArrivalTime), kTimeNone);
   EXPECT_EQ(loaded.Flights.Text(last, TFlightsCol::From), QStringLiteral("Kraków Balice"));
   // No temporary file is left beside the store.
-  EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"flight_schedules.dat"});
+  EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), QStringList{"flight_schedules.dat"});
 }
 
 TEST_F(StoreFile, DigestTextToHeaderBytes) {
-  struct Case { const char *digest; const char *readBack; };
+  struct Case {
+    const char *digest;
+    const char *readBack;
+  };
   const Case cases[] = {
       {"0a5cefbccec65688c94ba1d3e4384647", "0A5CEFBCCEC65688C94BA1D3E4384647"},
       {"ABCD", "ABCD0000000000000000000000000000"},
@@ -130,13 +136,15 @@ TEST_F(StoreFile, DamagedFilesFailCleanly) {
   huge[27] = '\x7F'; // top byte of the first block's size
   Write(huge);
   EXPECT_FALSE(store.LoadFromFile());
-  EXPECT_TRUE(store.LastError().contains(QLatin1String("Flights block"))) << store.LastError().toStdString();
+  EXPECT_TRUE(store.LastError().contains(QLatin1String("Flights block")))
+      << store.LastError().toStdString();
   // Random byte damage inside the blocks: loads or fails, never crashes.
   QRandomGenerator random(1234);
   for (int i = 0; i < 300; ++i) {
     QByteArray damaged = good;
     for (int k = 0; k < 3; ++k)
-      damaged[20 + random.bounded(static_cast<int>(good.size() - 20))] = static_cast<char>(random.bounded(256));
+      damaged[20 + random.bounded(static_cast<int>(good.size() - 20))] =
+          static_cast<char>(random.bounded(256));
     Write(damaged);
     if (!store.LoadFromFile()) {
       EXPECT_FALSE(store.LastError().isEmpty());
@@ -169,7 +177,7 @@ TEST_F(StoreFile, FailedLoadKeepsTablesAndDamagedFileIsSetAside) {
 }
 
 TEST_F(StoreFile, SaveFailureIsReported) {
-  TSchedules store(m_dir.filePath(QStringLiteral("no/such/folder/flight_schedules.dat")));
+  TSchedules store(Dir.filePath(QStringLiteral("no/such/folder/flight_schedules.dat")));
   EXPECT_FALSE(store.SaveToFile());
   EXPECT_FALSE(store.LastError().isEmpty());
 }

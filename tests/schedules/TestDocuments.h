@@ -18,9 +18,22 @@ inline QString FlightLine(int id, const QString &from, const QString &fromIcao, 
                           const QString &category = QStringLiteral("C1"),
                           const QString &fromLat = QStringLiteral("50.1"),
                           const QString &fromLong = QStringLiteral("-14.2")) {
-  return QStringList{QString::number(id), from, fromIcao, depUtc, depUtc, fromLat, fromLong, to,
-                     toIcao, arrUtc, arrUtc, QStringLiteral("48.1"), QStringLiteral("-16.5"),
-                     aircraft, category, QStringLiteral("Prague")}
+  return QStringList{QString::number(id),
+                     from,
+                     fromIcao,
+                     depUtc,
+                     depUtc,
+                     fromLat,
+                     fromLong,
+                     to,
+                     toIcao,
+                     arrUtc,
+                     arrUtc,
+                     QStringLiteral("48.1"),
+                     QStringLiteral("-16.5"),
+                     aircraft,
+                     category,
+                     QStringLiteral("Prague")}
       .join(QLatin1Char('\t'));
 }
 

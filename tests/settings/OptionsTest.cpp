@@ -42,7 +42,11 @@ TEST(Options, DefaultsWithoutAFile) {
 }
 
 TEST(Options, ValidationOfStoredValues) {
-  struct Case { const char *section, *key, *value; int TAppOptions::*field; int expected; };
+  struct Case {
+    const char *section, *key, *value;
+    int TAppOptions::*field;
+    int expected;
+  };
   const Case cases[] = {
       {"GERouteLog", "AddPointInterval", "0", &TAppOptions::AddPointInterval, 5},
       {"GERouteLog", "AddPointInterval", "61", &TAppOptions::AddPointInterval, 5},
@@ -63,7 +67,8 @@ TEST(Options, ValidationOfStoredValues) {
   };
   for (const Case &c : cases) {
     QTemporaryDir dir;
-    const QString path = Write(dir, QByteArray("[") + c.section + "]\n" + c.key + "=" + c.value + "\n");
+    const QString path =
+        Write(dir, QByteArray("[") + c.section + "]\n" + c.key + "=" + c.value + "\n");
     TAppOptions o = LoadFrom(path);
     EXPECT_EQ(o.*(c.field), c.expected) << c.key << "=" << c.value;
   }
@@ -71,10 +76,10 @@ TEST(Options, ValidationOfStoredValues) {
 
 TEST(Options, BooleansReadAnyNonZeroIntegerAsTrue) {
   QTemporaryDir dir;
-  const QString path = Write(dir,
-      "[MainOptions]\nDisableLogBook=7\nCurrentPositionForGE_OnStartup=-1\n"
-      "[StageChangeFSMessage]\nOut=0\nOff=yes\nOn=\nIn=0\n"
-      "[GERouteLog]\nEnabled=0\n[PauseAtTOD]\nPlaySound=0\nDefaultEnabled=1\n");
+  const QString path =
+      Write(dir, "[MainOptions]\nDisableLogBook=7\nCurrentPositionForGE_OnStartup=-1\n"
+                 "[StageChangeFSMessage]\nOut=0\nOff=yes\nOn=\nIn=0\n"
+                 "[GERouteLog]\nEnabled=0\n[PauseAtTOD]\nPlaySound=0\nDefaultEnabled=1\n");
   TAppOptions o = LoadFrom(path);
   EXPECT_TRUE(o.DisableLogBook);
   EXPECT_TRUE(o.CurrentPositionForGE_OnStartup);
@@ -109,10 +114,9 @@ TEST(Options, NewFileHasSectionsAndKeysInOrder) {
 
 TEST(Options, SaveKeepsOtherKeysAndRoundTrips) {
   QTemporaryDir dir;
-  const QString path = Write(dir,
-      "[Login]\nUsername=KVR0001\nPassword=sb1:abc\n"
-      "[MainForm]\nLeft=10\nTop=20\n"
-      "[GERouteLog]\nEnabled=0\nCustom=keep me\n");
+  const QString path = Write(dir, "[Login]\nUsername=KVR0001\nPassword=sb1:abc\n"
+                                  "[MainForm]\nLeft=10\nTop=20\n"
+                                  "[GERouteLog]\nEnabled=0\nCustom=keep me\n");
   TAppOptions o = LoadFrom(path);
   o.EndFlightMode = efmAsk;
   o.AddPointInterval = 17;

@@ -22,13 +22,15 @@ TEST(SettingsFile, WriteCreatesTheFileAndDeleteRemovesOnlyThatKey) {
   {
     TSettingsFile f(path);
     f.WriteInteger(QStringLiteral("MainForm"), QStringLiteral("Left"), -5);
-    f.WriteString(QStringLiteral("AlreadyAnnouncedNewVersion"), QStringLiteral("Version"), QStringLiteral("000300010002000A"));
+    f.WriteString(QStringLiteral("AlreadyAnnouncedNewVersion"), QStringLiteral("Version"),
+                  QStringLiteral("000300010002000A"));
     ASSERT_TRUE(f.Save());
   }
   {
     TSettingsFile f(path);
     EXPECT_EQ(f.ReadInteger(QStringLiteral("MainForm"), QStringLiteral("Left"), -1), -5);
-    EXPECT_EQ(f.ReadString(QStringLiteral("AlreadyAnnouncedNewVersion"), QStringLiteral("Version"), QString()),
+    EXPECT_EQ(f.ReadString(QStringLiteral("AlreadyAnnouncedNewVersion"), QStringLiteral("Version"),
+                           QString()),
               QStringLiteral("000300010002000A"));
     f.DeleteKey(QStringLiteral("AlreadyAnnouncedNewVersion"), QStringLiteral("Version"));
     ASSERT_TRUE(f.Save());
@@ -43,12 +45,18 @@ TEST(SettingsFile, WriteCreatesTheFileAndDeleteRemovesOnlyThatKey) {
 TEST(SettingsFile, TextKeepsNonAsciiAndStringsSurviveRoundTrip) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("orbilog.ini"));
-  ASSERT_TRUE(TSettingsFile::WriteOneString(path, QStringLiteral("LastFiled"), QStringLiteral("LocatedAtICAO"), QStringLiteral("LKPR")));
-  ASSERT_TRUE(TSettingsFile::WriteOneString(path, QStringLiteral("Login"), QStringLiteral("Username"), QStringLiteral("Žluťoučký")));
+  ASSERT_TRUE(TSettingsFile::WriteOneString(
+      path, QStringLiteral("LastFiled"), QStringLiteral("LocatedAtICAO"), QStringLiteral("LKPR")));
+  ASSERT_TRUE(TSettingsFile::WriteOneString(
+      path, QStringLiteral("Login"), QStringLiteral("Username"), QStringLiteral("Žluťoučký")));
   TSettingsFile f(path);
-  EXPECT_EQ(f.ReadString(QStringLiteral("LastFiled"), QStringLiteral("LocatedAtICAO"), QString()), QStringLiteral("LKPR"));
-  EXPECT_EQ(f.ReadString(QStringLiteral("Login"), QStringLiteral("Username"), QString()), QStringLiteral("Žluťoučký"));
-  EXPECT_EQ(f.ReadString(QStringLiteral("Login"), QStringLiteral("Missing"), QStringLiteral("dflt")), QStringLiteral("dflt"));
+  EXPECT_EQ(f.ReadString(QStringLiteral("LastFiled"), QStringLiteral("LocatedAtICAO"), QString()),
+            QStringLiteral("LKPR"));
+  EXPECT_EQ(f.ReadString(QStringLiteral("Login"), QStringLiteral("Username"), QString()),
+            QStringLiteral("Žluťoučký"));
+  EXPECT_EQ(
+      f.ReadString(QStringLiteral("Login"), QStringLiteral("Missing"), QStringLiteral("dflt")),
+      QStringLiteral("dflt"));
 }
 
 TEST(SettingsFile, AFileThatCannotBeReadIsNeverOverwritten) {
@@ -233,7 +241,7 @@ TEST(SettingsFile, CommentsAndLinesThatAreNoSettingSurviveASave) {
 // writable. Undone when the guard goes, whatever the test did.
 class TNoNewFilesFolder {
 public:
-  explicit TNoNewFilesFolder(const QString &folder) : FFolder(folder) {
+  explicit TNoNewFilesFolder(const QString &folder) : Folder(folder) {
     if (geteuid() != 0) {
       FHow = chmod(qPrintable(folder), 0555) == 0 ? How::Mode : How::None;
       return;
@@ -247,9 +255,9 @@ public:
     if (fd >= 0) close(fd);
   }
   ~TNoNewFilesFolder() {
-    if (FHow == How::Mode) chmod(qPrintable(FFolder), 0755);
+    if (FHow == How::Mode) chmod(qPrintable(Folder), 0755);
     if (FHow != How::Immutable) return;
-    const int fd = open(qPrintable(FFolder), O_RDONLY | O_DIRECTORY);
+    const int fd = open(qPrintable(Folder), O_RDONLY | O_DIRECTORY);
     int flags = 0;
     if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
       flags &= ~FS_IMMUTABLE_FL;
@@ -261,7 +269,7 @@ public:
 
 private:
   enum class How { None, Mode, Immutable };
-  QString FFolder;
+  QString Folder;
   How FHow = How::None;
 };
 

@@ -8,14 +8,14 @@
 #include "simlink/SimCommands.h"
 
 namespace {
-std::vector<TLinkWrite> WritesTo(const TMemoryLink &link, std::uint32_t offset) {
+std::vector<TLinkWrite> WritesTo(const TFaultyLink &link, std::uint32_t offset) {
   std::vector<TLinkWrite> out;
   for (const TLinkWrite &w : link.Writes())
     if (w.Offset == offset) out.push_back(w);
   return out;
 }
 
-bool ReadsOffset(const TMemoryLink &link, std::uint32_t offset) {
+bool ReadsOffset(const TFaultyLink &link, std::uint32_t offset) {
   for (const TLinkOperation &op : link.Operations())
     if (!op.IsWrite && op.Offset == offset) return true;
   return false;
@@ -160,7 +160,7 @@ TEST(Commands, SimMessageCodePageAndCut) {
   EXPECT_EQ(texts[0].Bytes.size(), 128u);
   EXPECT_EQ(texts[0].Bytes.back(), 0);
 
-  TMemoryLink link;
+  TFaultyLink link;
   link.IpcOpen(0);
   EXPECT_TRUE(ShowSimMessage(link, "hello"));
   ASSERT_EQ(link.Writes().size(), 2u);

@@ -1,6 +1,7 @@
 // The raw value conversions of the offset table and the readers' failure values.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -70,8 +71,86 @@ TEST(SimConversions, TouchdownAltitudeHeadingAndSpeeds) {
   EXPECT_DOUBLE_EQ(ConvertLongitude(std::numeric_limits<std::int64_t>::min()), -180.0);
 }
 
+// Every encoder through its decoder: what a source means is what the reader gets back, to the
+// reader's own resolution (whole knots, feet and degrees where it rounds or truncates).
+TEST(SimConversions, EncodersRoundTripThroughTheirDecoders) {
+  using TRoundTrip = double (*)(double);
+  const TRoundTrip ias = [](double v) -> double { return ConvertIAS(EncodeIAS(v)); };
+  const TRoundTrip radio = [](double v) -> double {
+    return ConvertRadioAltitude(EncodeRadioAltitude(v));
+  };
+  const TRoundTrip altitude = [](double v) -> double { return ConvertAltitude(EncodeAltitude(v)); };
+  const TRoundTrip heading = [](double v) -> double { return ConvertHeading(EncodeHeading(v)); };
+  const TRoundTrip variation = [](double v) -> double {
+    return ConvertVariation(EncodeVariation(v));
+  };
+  const TRoundTrip groundSpeed = [](double v) -> double {
+    return ConvertGroundSpeed(EncodeGroundSpeed(v));
+  };
+  const TRoundTrip touchdown = [](double v) { return ConvertTouchdownVS(EncodeTouchdownVS(v)); };
+  const TRoundTrip latitude = [](double v) { return ConvertLatitude(EncodeLatitude(v)); };
+  const TRoundTrip longitude = [](double v) { return ConvertLongitude(EncodeLongitude(v)); };
+  const TRoundTrip simRate = [](double v) { return ConvertSimRate(EncodeSimRate(v)); };
+  // Kilograms as the sources fill a tank: gallons at the weight field's density, one tank.
+  const TRoundTrip fuel = [](double kg) -> double {
+    const std::int16_t weight = EncodeFuelWeight(6.7);
+    const long double gallons = FuelGallons(kg / kKilogramsPerPound, weight);
+    TFuelTanks tanks{};
+    tanks[0].Capacity = static_cast<std::int32_t>(std::ceil(gallons));
+    tanks[0].Level = EncodeFuelLevel(gallons, tanks[0].Capacity);
+    return ConvertFuel(weight, tanks);
+  };
+  const struct {
+    const char *Field;
+    TRoundTrip RoundTrip;
+    double Value, Decoded, Tolerance;
+  } cases[] = {
+      {"ias", ias, 140.0, 140, 0},
+      {"ias", ias, 71.6, 72, 0},
+      {"ias, a tie to even", ias, 56.5, 56, 0},
+      {"radio altitude truncates", radio, 1297.9, 1297, 0},
+      {"radio altitude", radio, 999.99, 999, 0},
+      {"radio altitude below ground", radio, -3.5, -3, 0},
+      {"altitude", altitude, 1450.2, 1450, 0},
+      {"altitude", altitude, 35000.0, 35000, 0},
+      {"altitude below sea level", altitude, -13.0, -13, 0},
+      {"heading read signed", heading, 270.4, -90, 0},
+      {"heading", heading, 90.0, 90, 0},
+      {"heading, more than a turn", heading, 765.0, 45, 0},
+      {"heading, negative", heading, -30.0, -30, 0},
+      {"variation", variation, -9.7, -10, 0},
+      {"variation", variation, 1.0, 1, 0},
+      {"ground speed", groundSpeed, 64.4, 64, 0},
+      {"ground speed", groundSpeed, 450.0, 450, 0},
+      {"touchdown rate", touchdown, -768.946875, -768.946875, 0},
+      {"touchdown rate", touchdown, -120.0, -120.0, 0.5},
+      {"latitude", latitude, 48.35, 48.35, 1e-12},
+      {"latitude, south pole", latitude, -90.0, -90.0, 0},
+      {"longitude", longitude, 11.78, 11.78, 1e-12},
+      {"longitude, antimeridian", longitude, -180.0, -180.0, 0},
+      {"simulation rate", simRate, 4.0, 4.0, 0},
+      {"simulation rate", simRate, 0.25, 0.25, 0},
+      {"simulation rate past the field", simRate, 200.0, 32767 / 256.0, 0},
+      {"fuel", fuel, 1000.0, 1000, 0},
+      {"fuel", fuel, 28.0, 28, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Field << " " << c.Value);
+    EXPECT_NEAR(c.RoundTrip(c.Value), c.Decoded, c.Tolerance);
+  }
+
+  const auto clock = ConvertClock(EncodeClock(9, 40, 5, 7, 40).data());
+  ASSERT_TRUE(clock);
+  EXPECT_EQ(clock->Local, EncodeTime(9, 40, 5));
+  EXPECT_EQ(clock->Zulu, EncodeTime(7, 40, 5));
+  EXPECT_FALSE(ConvertClock(EncodeClock(24, 0, 0, 22, 0).data())) << "no hour 24";
+  EXPECT_FALSE(ConvertClock(EncodeClock(-1, 0, 0, 22, 0).data())) << "sent as 255";
+  EXPECT_EQ(ConvertClockSet(EncodeClockSet(23, 59, 58).data()), EncodeTime(23, 59, 58));
+  EXPECT_FALSE(ConvertClockSet(EncodeClockSet(12, 60, 0).data()));
+}
+
 TEST(SimReaders, FailureValuesOfADeadLink) {
-  TMemoryLink link;
+  TFaultyLink link;
   ASSERT_TRUE(link.IpcOpen(0));
   link.SetInt16(fso::Crashed, 1);
   link.SetInt16(fso::Slew, 1);
@@ -100,7 +179,7 @@ TEST(SimReaders, FailureValuesOfADeadLink) {
 }
 
 TEST(SimReaders, SingleReadFailuresAndValues) {
-  TMemoryLink link;
+  TFaultyLink link;
   ASSERT_TRUE(link.IpcOpen(0));
   TSimReaders r(link);
   link.SetInt16(fso::ParkingBrake, 32766); // only exactly 32767 is set

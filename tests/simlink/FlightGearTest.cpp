@@ -8,27 +8,19 @@
 #include <thread>
 
 #include "FlightGearStandIn.h"
+#include "model/NumberFormat.h"
 #include "model/TimeOfDay.h"
 #include "simlink/FSConnector.h"
 #include "simlink/FSOffsets.h"
 #include "simlink/FlightGearLink.h"
 #include "simlink/SimCommands.h"
 #include "simlink/SimReaders.h"
-#include "simlink/SimulatorLink.h"
+#include "simlink/SimulatorSource.h"
 
 namespace {
 
 const char *const kCapture =
     ORBILOG_SOURCE_DIR "/tests/simlink/FlightGearCircuit/bikf-circuit.datagrams";
-
-// The simulator's time of day as hh:mm:ss, as the stage messages show it without a formatter.
-std::string Hms(TDateTime t) {
-  int h, m, s, ms;
-  DecodeTime(t, h, m, s, ms);
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", h, m, s);
-  return text;
-}
 
 // Seconds between two times of day, the short way round.
 double SecondsBetween(TDateTime a, TDateTime b) {
@@ -174,7 +166,7 @@ TEST(FlightGearBridge, FliesTheCapturedCircuit) {
   for (const auto &[stage, truth] : stages) {
     EXPECT_LE(std::abs(SecondsBetween(UtcOf(*truth), stage->ZuluTime)),
               1.0 + TReplay::SecondsPerCycle)
-        << Hms(stage->ZuluTime) << " vs " << Hms(UtcOf(*truth));
+        << FormatClockStd(stage->ZuluTime) << " vs " << FormatClockStd(UtcOf(*truth));
     EXPECT_EQ(stage->LocalTime, stage->ZuluTime); // Iceland: local time is UTC
     EXPECT_NEAR(stage->Fuel, truth->FuelLbs * 0.4536, 1.0);
   }
@@ -186,14 +178,15 @@ TEST(FlightGearBridge, FliesTheCapturedCircuit) {
 
   // The four stage messages reached FlightGear's screen, with the stage times.
   const std::vector<std::string> shown = b.Fg.CommandsStartingWith("set /sim/screen/yellow ");
-  EXPECT_EQ(shown,
-            (std::vector<std::string>{
-                "set /sim/screen/yellow ORBILOG: Actual departure time (off block): " +
-                    Hms(b.Data.StageOut.LocalTime),
-                "set /sim/screen/yellow ORBILOG: Take off time: " + Hms(b.Data.StageOff.LocalTime),
-                "set /sim/screen/yellow ORBILOG: Landing time: " + Hms(b.Data.StageOn.LocalTime),
-                "set /sim/screen/yellow ORBILOG: Actual arrival time (on block): " +
-                    Hms(b.Data.StageIn.LocalTime)}));
+  EXPECT_EQ(shown, (std::vector<std::string>{
+                       "set /sim/screen/yellow ORBILOG: Actual departure time (off block): " +
+                           FormatClockStd(b.Data.StageOut.LocalTime),
+                       "set /sim/screen/yellow ORBILOG: Take off time: " +
+                           FormatClockStd(b.Data.StageOff.LocalTime),
+                       "set /sim/screen/yellow ORBILOG: Landing time: " +
+                           FormatClockStd(b.Data.StageOn.LocalTime),
+                       "set /sim/screen/yellow ORBILOG: Actual arrival time (on block): " +
+                           FormatClockStd(b.Data.StageIn.LocalTime)}));
   // Position and heading of the last datagram: back on runway 28 at BIKF.
   const TFlightGearSample last = *r.Sample(r.Flight.Datagrams.size() - 1);
   EXPECT_NEAR(b.Data.Latitude, last.LatitudeDeg, 1e-6);
@@ -316,8 +309,8 @@ TEST(FlightGearBridge, EncodesFlightGearValuesAsTheSimulatorsDo) {
        [](TSimReaders &r) {
          auto clock = r.ReadClock();
          ASSERT_TRUE(clock);
-         EXPECT_EQ(Hms(clock->Local), "01:30:05");
-         EXPECT_EQ(Hms(clock->Zulu), "23:30:05");
+         EXPECT_EQ(FormatClockStd(clock->Local), "01:30:05");
+         EXPECT_EQ(FormatClockStd(clock->Zulu), "23:30:05");
        }},
       {"c172p", [](TFlightGearSample &s) { s.Crashed = true; },
        [](TSimReaders &r) { EXPECT_TRUE(r.ReadCrashIndicator()); }},
@@ -411,7 +404,7 @@ TEST(FlightGearBridge, CommandsBecomePropertyServerCommands) {
   ASSERT_EQ(warp.size(), 1u);
   EXPECT_NEAR(std::stod(warp[0].substr(19)), parked.WarpSec + (12 * 3600 - now), 1e-6);
   b.Send(datagram); // the stand-in applies the warp as FlightGear does
-  EXPECT_EQ(Hms(b.Cycle().SimLocalTime), "12:00:00");
+  EXPECT_EQ(FormatClockStd(b.Cycle().SimLocalTime), "12:00:00");
 
   // Messages: one command whatever the text holds, cut to 127 characters, in UTF-8.
   b.Fg.ClearCommands();

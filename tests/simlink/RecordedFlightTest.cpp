@@ -12,7 +12,7 @@
 #include "simlink/RecordedFlight.h"
 #include "simlink/SimConversions.h"
 #include "simlink/SimReaders.h"
-#include "simlink/SimulatorLink.h"
+#include "simlink/SimulatorSource.h"
 
 namespace {
 TRecordedFlight ParseOk(const std::string &text) {

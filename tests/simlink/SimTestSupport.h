@@ -1,29 +1,22 @@
 #pragma once
-// A scripted simulator for the simulator-link tests: raw offset values in an in-memory link, and
+// A scripted simulator for the simulator-link tests: raw offset values in an in-memory link whose
+// faults the test steers, and
 // a never-started TFSThread stepped cycle by cycle on the test's thread.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "FaultyLink.h"
 #include "model/FlightData.h"
 #include "simlink/FSConnector.h"
 #include "simlink/FSOffsets.h"
-#include "simlink/MemoryLink.h"
 #include "simlink/SimConversions.h"
-
-// Smallest raw radio altitude that reads as the given whole feet.
-inline std::int32_t RadioRaw(std::int32_t feet) {
-  auto raw = static_cast<std::int32_t>(static_cast<long double>(feet) * 0.3048L * 65536.0L) - 2;
-  while (ConvertRadioAltitude(raw) < feet)
-    ++raw;
-  return raw;
-}
 
 class TScriptedSim {
 public:
   explicit TScriptedSim(TTimeTextFormatter formatter = {}) {
-    auto link = std::make_unique<TMemoryLink>();
+    auto link = std::make_unique<TFaultyLink>();
     Link = link.get();
     Thread = TFSThread::Create(std::move(link), std::move(formatter));
     Parked();
@@ -36,30 +29,24 @@ public:
     Engines(false, false);
     Clock(12, 0, 0, 11, 0);
     Link->SetInt16(fso::FuelWeight, 1715);
-    Link->SetInt32(fso::FuelTanks, 4194304); // half of 100 gallons
+    Link->SetInt32(fso::FuelTanks, EncodeFuelLevel(50, 100)); // half of 100 gallons
     Link->SetInt32(fso::FuelTanks + 4, 100);
   }
 
   void Ground(bool on) { Link->SetInt16(fso::OnGround, on ? 1 : 0); }
-  void Brake(bool set) { Link->SetInt16(fso::ParkingBrake, set ? 32767 : 0); }
+  void Brake(bool set) { Link->SetInt16(fso::ParkingBrake, set ? kParkingBrakeSet : 0); }
   void Engines(bool e1, bool e2) {
     Link->SetInt16(fso::Engine1, e1 ? 1 : 0);
     Link->SetInt16(fso::Engine2, e2 ? 1 : 0);
   }
-  void IAS(std::int32_t knots) { Link->SetInt32(fso::IAS, knots * 128); }
-  void Radio(std::int32_t feet) { Link->SetInt32(fso::RadioAltitude, RadioRaw(feet)); }
+  void IAS(std::int32_t knots) { Link->SetInt32(fso::IAS, EncodeIAS(knots)); }
+  void Radio(std::int32_t feet) { Link->SetInt32(fso::RadioAltitude, EncodeRadioAltitude(feet)); }
   void Crash(bool on) { Link->SetInt16(fso::Crashed, on ? 1 : 0); }
   void Slew(bool on) { Link->SetInt16(fso::Slew, on ? 1 : 0); }
   void Clock(int lh, int lm, int s, int uh, int um) {
-    const std::uint8_t b[5] = {static_cast<std::uint8_t>(lh), static_cast<std::uint8_t>(lm),
-                               static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(uh),
-                               static_cast<std::uint8_t>(um)};
-    Link->SetBytes(fso::Clock, b, 5);
+    Link->SetBytes(fso::Clock, EncodeClock(lh, lm, s, uh, um).data(), fso::ClockSize);
   }
-  void Latitude(double degrees) {
-    Link->SetInt64(fso::Latitude,
-                   static_cast<std::int64_t>(degrees * 42957189152768000.0L / 90.0L));
-  }
+  void Latitude(double degrees) { Link->SetInt64(fso::Latitude, EncodeLatitude(degrees)); }
 
   bool Connect() { return Thread->Connect(); }
   // One poll cycle; returns the published snapshot.
@@ -103,7 +90,7 @@ public:
     Cycle();
   }
 
-  TMemoryLink *Link = nullptr;
+  TFaultyLink *Link = nullptr;
   std::shared_ptr<TFSThread> Thread;
   TFlightData Data;
 };

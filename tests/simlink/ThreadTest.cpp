@@ -34,8 +34,8 @@ template <class Pred> bool WaitUntil(Pred pred, std::chrono::milliseconds limit)
 } // namespace
 
 TEST(FSThread, ConnectRetriesUntilTheLinkOpens) {
-  auto owned = std::make_unique<TMemoryLink>();
-  TMemoryLink *link = owned.get();
+  auto owned = std::make_unique<TFaultyLink>();
+  TFaultyLink *link = owned.get();
   link->RefuseOpens(2);
   link->SetInt16(fso::OnGround, 1);
   auto thread = TFSThread::Create(std::move(owned), {});

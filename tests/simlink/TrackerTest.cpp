@@ -127,7 +127,7 @@ TEST(PhaseMachine, ReadinessAndTheStartRequest) {
 }
 
 TEST(PhaseMachine, OnGroundIsReadInPreFlightOnlyWithTheBrakeSet) {
-  auto readsOnGround = [](const TMemoryLink &link) {
+  auto readsOnGround = [](const TFaultyLink &link) {
     for (const TLinkOperation &op : link.Operations())
       if (!op.IsWrite && op.Offset == fso::OnGround) return true;
     return false;

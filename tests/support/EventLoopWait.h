@@ -8,12 +8,14 @@
 #include <QThread>
 #include <functional>
 
-// Runs the event loop until condition holds (true) or timeoutMs has passed (false).
+// Runs the event loop until condition holds (true) or timeoutMs has passed (then the condition
+// as it stands). Objects given to deleteLater go as they would in a running loop.
 inline bool RunEventsUntil(const std::function<bool()> &condition, int timeoutMs) {
-  QDeadlineTimer deadline(timeoutMs);
+  const QDeadlineTimer deadline(timeoutMs);
   while (!condition()) {
-    if (deadline.hasExpired()) return false;
+    if (deadline.hasExpired()) return condition();
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QThread::msleep(1);
   }
   return true;

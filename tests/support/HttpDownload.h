@@ -14,13 +14,13 @@
 class THttpDownload : public ISchedulesDownload {
 public:
   THttpDownload(IPilotMessages &pilot, long timeoutSeconds)
-      : m_pilot(pilot), m_timeout(timeoutSeconds) {}
+      : Pilot(pilot), Timeout(timeoutSeconds) {}
   bool DownloadSchedulesData(const QString &url, QByteArray &target) override {
     ++Count;
     Urls << url;
-    const THttpResult result = THttpClient(m_timeout).Get(url);
+    const THttpResult result = THttpClient(Timeout).Get(url);
     if (!result.Completed) {
-      m_pilot.ShowMessage(result.Error);
+      Pilot.ShowMessage(result.Error);
       return false;
     }
     target = result.Body;
@@ -30,6 +30,6 @@ public:
   QStringList Urls;
 
 private:
-  IPilotMessages &m_pilot;
-  long m_timeout;
+  IPilotMessages &Pilot;
+  long Timeout;
 };

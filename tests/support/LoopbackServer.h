@@ -58,43 +58,44 @@ public:
   // Binds a free port on host (loopback, unless a test must hold a port on every interface) and
   // returns once the server is running.
   void Start(const char *host = "127.0.0.1") {
-    m_port = Server.bind_to_any_port(host);
-    m_thread = std::thread([this] { Server.listen_after_bind(); });
-    while (!Server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    FPort = Server.bind_to_any_port(host);
+    Thread = std::thread([this] { Server.listen_after_bind(); });
+    while (!Server.is_running())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   void Stop() {
-    if (!m_thread.joinable()) return;
+    if (!Thread.joinable()) return;
     Server.stop();
-    m_thread.join();
+    Thread.join();
   }
-  int Port() const { return m_port; }
-  QString BaseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
+  int Port() const { return FPort; }
+  QString BaseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(FPort); }
 
   // Called by a handler: keeps the request as received.
   void Record(const httplib::Request &req) {
-    std::lock_guard lock(m_mutex);
-    m_requests.push_back({req.method, req.path, req.version, req.body, req.headers});
+    std::lock_guard lock(Mutex);
+    FRequests.push_back({req.method, req.path, req.version, req.body, req.headers});
   }
   std::vector<TRecordedRequest> Requests() {
-    std::lock_guard lock(m_mutex);
-    return m_requests;
+    std::lock_guard lock(Mutex);
+    return FRequests;
   }
   TRecordedRequest Last() {
-    std::lock_guard lock(m_mutex);
-    return m_requests.empty() ? TRecordedRequest{} : m_requests.back();
+    std::lock_guard lock(Mutex);
+    return FRequests.empty() ? TRecordedRequest{} : FRequests.back();
   }
   void ClearRequests() {
-    std::lock_guard lock(m_mutex);
-    m_requests.clear();
+    std::lock_guard lock(Mutex);
+    FRequests.clear();
   }
 
   httplib::Server Server;
 
 private:
-  int m_port = 0;
-  std::thread m_thread;
-  std::mutex m_mutex;
-  std::vector<TRecordedRequest> m_requests;
+  int FPort = 0;
+  std::thread Thread;
+  std::mutex Mutex;
+  std::vector<TRecordedRequest> FRequests;
 };
 
 // A base address where nothing listens: every exchange is refused at once. The port was free a

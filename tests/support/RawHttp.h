@@ -143,7 +143,7 @@ inline std::string FormPost(const std::string &path, int port, const std::string
 // 127.0.<block>.1, .2, ... with perAddress connections each.
 class THeldConnections {
 public:
-  THeldConnections(int port, int idle, int trickling, int perAddress, int block = 1) : FPort(port) {
+  THeldConnections(int port, int idle, int trickling, int perAddress, int block = 1) : Port(port) {
     int index = 0;
     const auto next = [&] {
       const int address = index++ / perAddress;
@@ -163,8 +163,8 @@ public:
   // Sends the next byte of "GET / HTTP/1.1\r\nX-Slow: aaaa..." on every trickling connection.
   void Trickle() {
     static const std::string head = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
-    const char byte = FSent < head.size() ? head[FSent] : 'a';
-    ++FSent;
+    const char byte = Sent < head.size() ? head[Sent] : 'a';
+    ++Sent;
     for (int fd : FTrickling)
       send(fd, &byte, 1, MSG_NOSIGNAL);
   }
@@ -190,7 +190,7 @@ public:
   }
 
 private:
-  int FPort;
+  int Port;
   std::vector<int> FIdle, FTrickling;
-  std::size_t FSent = 0;
+  std::size_t Sent = 0;
 };

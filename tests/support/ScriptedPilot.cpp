@@ -1,11 +1,9 @@
 #include "ScriptedPilot.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 
+#include "EventLoopWait.h"
 #include "HttpDownload.h"
 #include "platform/DataProtection.h"
 #include "schedules/Schedules.h"
@@ -43,7 +41,7 @@ public:
 } // namespace
 
 TScriptedPilot::TScriptedPilot(QString baseUrl, QString keyFolder, ISiteExchanges &site)
-    : FBaseURL(std::move(baseUrl)), FKeyFolder(std::move(keyFolder)), FSite(site) {}
+    : FBaseURL(std::move(baseUrl)), KeyFolder(std::move(keyFolder)), FSite(site) {}
 
 void TScriptedPilot::Record(const QString &entry) {
   Log << entry;
@@ -63,9 +61,14 @@ bool TScriptedPilot::AskYesNo(const QString &text) {
 bool TScriptedPilot::ExecuteLogin(const QString &programFolder, QString &enteredPilotID,
                                   TLoginReply &reply) {
   Record(QStringLiteral("dialog: login"));
+  if (LoginReply) {
+    enteredPilotID = PilotID;
+    reply = *LoginReply;
+    return true;
+  }
   TTypingLoginView view(PilotID, Password);
-  const TDataProtection protection(FKeyFolder.isEmpty() ? TDataProtection::DefaultKeyFolder()
-                                                        : FKeyFolder);
+  const TDataProtection protection(KeyFolder.isEmpty() ? TDataProtection::DefaultKeyFolder()
+                                                       : KeyFolder);
   const TPilotLogin login(FBaseURL, programFolder + QStringLiteral("orbilog.ini"), *this,
                           protection, HttpTimeoutSeconds);
   return RunLogin(view, login, FSite, *this, enteredPilotID, reply);
@@ -82,6 +85,10 @@ void TScriptedPilot::ShowUpdateRequiredNotice() {
 
 bool TScriptedPilot::DownloadSchedulesData(const QString &url, QByteArray &target) {
   Record(QStringLiteral("dialog: download ") + url);
+  if (Timetable) {
+    target = *Timetable;
+    return true;
+  }
   return THttpDownload(*this, HttpTimeoutSeconds).DownloadSchedulesData(url, target);
 }
 
@@ -154,12 +161,11 @@ TProgram::TProgram(const QString &programFolder, const QString &keyFolder, long 
   TWorkflowTuning tuning;
   tuning.LiveFeedPort = 0;
   tuning.HttpTimeoutSeconds = Pilot.HttpTimeoutSeconds;
-  // The program's own simulator-link factory and window-to-workflow events.
+  // The program's own simulator-link factory; the window's events go to the workflow.
   Workflow = std::make_unique<TMainWorkflow>(Form, Pilot, Clock, programFolder, Link,
                                              MakeSimulatorLinkFactory(Link, programFolder),
                                              LivePosition, LiveFeed, Site, tuning);
-  Events = std::make_unique<TMainWorkflowEvents>(*Workflow);
-  Form.SetEvents(Events.get());
+  Form.SetEvents(Workflow.get());
 }
 
 TProgram::~TProgram() {
@@ -193,14 +199,7 @@ QTimer *TProgram::RefreshTimer() const {
 
 bool TProgram::Until(const std::function<bool()> &condition, int timeoutMs) {
   // QTest::qWaitFor without linking Qt Test into the programs that use this.
-  const QDeadlineTimer deadline(timeoutMs);
-  while (!condition()) {
-    if (deadline.hasExpired()) return condition();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QThread::msleep(5);
-  }
-  return true;
+  return RunEventsUntil(condition, timeoutMs);
 }
 
 void WriteIni(const QString &path, const QString &section, const QString &key,

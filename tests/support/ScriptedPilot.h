@@ -12,10 +12,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "earth/LiveFeed.h"
 #include "settings/LinkSettings.h"
 #include "ui/Main.h"
+#include "web/Login.h"
 #include "web/SiteWorker.h"
 #include "workflow/Clock.h"
 #include "workflow/MainWorkflow.h"
@@ -45,6 +47,10 @@ public:
   bool Vatsim = true;
   int FilePirepCount = 0;
   long HttpTimeoutSeconds = 10;
+  // For a site that never answers: the login dialog closes with this reply without asking the
+  // site, and the timetable download gives these bytes. Unset, both ask the site.
+  std::optional<TLoginReply> LoginReply;
+  std::optional<QByteArray> Timetable;
 
   void ShowMessage(const QString &text) override;
   bool AskYesNo(const QString &text) override;
@@ -69,7 +75,7 @@ private:
   void Record(const QString &entry);
 
   QString FBaseURL;
-  QString FKeyFolder;
+  QString KeyFolder;
   ISiteExchanges &FSite;
 };
 
@@ -113,8 +119,6 @@ private:
   // Writes the keys and gives programFolder back (for the delegating constructor).
   static QString WriteRecordedFlight(const QString &programFolder, const QString &baseUrl,
                                      const QString &flightFile, double speed);
-
-  std::unique_ptr<TMainWorkflowEvents> Events;
 };
 
 // Writes keys into an INI file (creating it), as an installer or the pilot would beforehand.

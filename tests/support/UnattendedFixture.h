@@ -36,7 +36,9 @@ protected:
     ASSERT_TRUE(ini.Save()) << ini.ErrorText().toStdString();
   }
   // The settings file names the site where it serves now.
-  void PointAtSite() { Write(QStringLiteral("Website"), QStringLiteral("BaseURL"), Site.BaseUrl); }
+  void PointAtSite() {
+    Write(QStringLiteral("Website"), QStringLiteral("BaseURL"), Site.BaseUrl());
+  }
   QStringList Arguments(const QStringList &more = {}) const {
     return QStringList{QStringLiteral("--folder"), Folder, QStringLiteral("--key-folder"),
                        Root.filePath(QStringLiteral("keys")), QStringLiteral("--offscreen")} +

@@ -22,30 +22,30 @@ namespace {
 class TPilotScript : public QObject {
 public:
   using Step = std::function<void(TfrmLogin &)>;
-  explicit TPilotScript(QList<Step> steps) : m_steps(std::move(steps)) {
-    connect(&m_timer, &QTimer::timeout, this, [this] {
+  explicit TPilotScript(QList<Step> steps) : Steps(std::move(steps)) {
+    connect(&Timer, &QTimer::timeout, this, [this] {
       auto *dialog = qobject_cast<TfrmLogin *>(QApplication::activeModalWidget());
-      if (!dialog || dialog == m_last) return;
-      m_last = dialog;
-      ++m_shown;
-      if (m_steps.isEmpty()) {
+      if (!dialog || dialog == Last) return;
+      Last = dialog;
+      ++FShown;
+      if (Steps.isEmpty()) {
         dialog->reject();
         return;
       }
-      const Step step = m_steps.takeFirst();
+      const Step step = Steps.takeFirst();
       step(*dialog);
-      m_last = nullptr; // the next showing of the same dialog is a new step
+      Last = nullptr; // the next showing of the same dialog is a new step
     });
-    m_timer.start(10);
+    Timer.start(10);
   }
   // How many times the dialog has been shown so far.
-  int Shown() const { return m_shown; }
+  int Shown() const { return FShown; }
 
 private:
-  int m_shown = 0;
-  QList<Step> m_steps;
-  QTimer m_timer;
-  TfrmLogin *m_last = nullptr;
+  int FShown = 0;
+  QList<Step> Steps;
+  QTimer Timer;
+  TfrmLogin *Last = nullptr;
 };
 
 TPilotScript::Step Type(const QString &id, const QString &password,
@@ -63,14 +63,14 @@ class LoginFrmTest : public QObject {
   Q_OBJECT
 private slots:
   void initTestCase() {
-    QVERIFY(m_dir.isValid());
+    QVERIFY(Dir.isValid());
     // The demo pilot seeded, the site started and its address read from its first line.
-    m_site = std::make_unique<TSiteProcess>();
-    QVERIFY(m_site->Ok);
-    m_baseUrl = m_site->BaseUrl;
-    QVERIFY(m_baseUrl.endsWith(QLatin1Char('/')));
+    Site = std::make_unique<TSiteProcess>();
+    QVERIFY(Site->Ok);
+    FBaseUrl = Site->BaseUrl();
+    QVERIFY(FBaseUrl.endsWith(QLatin1Char('/')));
   }
-  void cleanupTestCase() { m_site.reset(); }
+  void cleanupTestCase() { Site.reset(); }
 
   void controls() {
     TfrmLogin dialog;
@@ -92,7 +92,7 @@ private slots:
     TPilotScript script({});
     QString id = QStringLiteral("untouched");
     TLoginReply reply;
-    QVERIFY(!TfrmLogin::Execute(Folder(), id, reply, m_baseUrl, messages, Protection()));
+    QVERIFY(!TfrmLogin::Execute(Folder(), id, reply, FBaseUrl, messages, Protection()));
     QCOMPARE(script.Shown(), 1); // cancelled, not skipped
     QCOMPARE(id, QStringLiteral("untouched"));
     QVERIFY(messages.Shown.isEmpty());
@@ -106,7 +106,7 @@ private slots:
         Type(QString(), QStringLiteral("wrong")), Type(QString(), QStringLiteral(" demo"))});
     QString id;
     TLoginReply reply;
-    QVERIFY(TfrmLogin::Execute(Folder(), id, reply, m_baseUrl, messages, Protection()));
+    QVERIFY(TfrmLogin::Execute(Folder(), id, reply, FBaseUrl, messages, Protection()));
     script.reset();
     QCOMPARE(messages.Shown, QStringList({QStringLiteral("Please, enter pilot ID"),
                                           QStringLiteral("Please, enter password"),
@@ -125,7 +125,7 @@ private slots:
     // Next start: the boxes are pre-filled (password trimmed) and OK alone logs in.
     QStringList prefilled;
     TPilotScript again({Type(QString(), QString(), &prefilled)});
-    QVERIFY(TfrmLogin::Execute(Folder(), id, reply, m_baseUrl, messages, Protection()));
+    QVERIFY(TfrmLogin::Execute(Folder(), id, reply, FBaseUrl, messages, Protection()));
     QCOMPARE(prefilled, QStringList({QStringLiteral("kvr0001"), QStringLiteral("demo")}));
   }
 
@@ -146,14 +146,14 @@ private slots:
   }
 
 private:
-  QString Folder() const { return m_dir.path() + QLatin1Char('/'); }
+  QString Folder() const { return Dir.path() + QLatin1Char('/'); }
   TDataProtection Protection() const {
-    return TDataProtection(m_dir.filePath(QStringLiteral("keys")));
+    return TDataProtection(Dir.filePath(QStringLiteral("keys")));
   }
 
-  QTemporaryDir m_dir;
-  std::unique_ptr<TSiteProcess> m_site;
-  QString m_baseUrl;
+  QTemporaryDir Dir;
+  std::unique_ptr<TSiteProcess> Site;
+  QString FBaseUrl;
 };
 
 QTEST_MAIN(LoginFrmTest)

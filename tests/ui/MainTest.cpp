@@ -31,7 +31,10 @@ public:
   const IMainView *View = nullptr; // when set, FormDestroy notes whether tracking was still on
   bool TrackedAtDestroy = false;
 
-  bool FormCloseQuery() override { Log << QStringLiteral("FormCloseQuery"); return AllowClose; }
+  bool FormCloseQuery() override {
+    Log << QStringLiteral("FormCloseQuery");
+    return AllowClose;
+  }
   void FormClose() override { Log << QStringLiteral("FormClose"); }
   void FormDestroy() override {
     Log << QStringLiteral("FormDestroy");
@@ -41,7 +44,10 @@ public:
   void tmrDataSendTimer() override { Log << QStringLiteral("tmrDataSendTimer"); }
   void lblCurrentTimeMouseUp(bool shift, bool ctrl, bool alt, bool otherButtons) override {
     Log << QStringLiteral("lblCurrentTimeMouseUp shift=%1 ctrl=%2 alt=%3 other=%4")
-               .arg(int(shift)).arg(int(ctrl)).arg(int(alt)).arg(int(otherButtons));
+               .arg(int(shift))
+               .arg(int(ctrl))
+               .arg(int(alt))
+               .arg(int(otherButtons));
   }
   void btnSchedulesClick() override { Log << QStringLiteral("btnSchedulesClick"); }
   void btnStartFlightClick() override { Log << QStringLiteral("btnStartFlightClick"); }
@@ -65,7 +71,10 @@ public:
     Log << QStringLiteral("ask: ") + text;
     return !Answers.isEmpty() && Answers.takeFirst();
   }
-  bool InputCode(QString &) override { Log << QStringLiteral("InputCode"); return false; }
+  bool InputCode(QString &) override {
+    Log << QStringLiteral("InputCode");
+    return false;
+  }
   bool ExecuteLogin(const QString &, QString &, TLoginReply &) override { return Unexpected(); }
   bool ShowNewVersionNotice(const QString &) override { return Unexpected(); }
   void ShowUpdateRequiredNotice() override { Unexpected(); }
@@ -80,7 +89,10 @@ public:
   void PlaySoundAsync(const QString &) override { Unexpected(); }
 
 private:
-  bool Unexpected() { Log << QStringLiteral("unexpected dialog"); return false; }
+  bool Unexpected() {
+    Log << QStringLiteral("unexpected dialog");
+    return false;
+  }
 };
 
 // The window wired to the real flight workflow, as the program entry wires them (no start-up run,
@@ -94,9 +106,8 @@ struct TWiredWindow {
   TImmediateSiteExchanges Site;
   TMainWorkflow Workflow{Form,     Pilot, Clock, QDir::tempPath(), TLinkSettings(), nullptr,
                          Position, Feed,  Site};
-  TMainWorkflowEvents Events{Workflow};
 
-  TWiredWindow() { Form.SetEvents(&Events); }
+  TWiredWindow() { Form.SetEvents(&Workflow); }
   ~TWiredWindow() {
     Form.SetDataSendEnabled(false); // nothing to withdraw from a web site
     Form.DestroyForm();
@@ -109,23 +120,40 @@ struct TLabelName {
 };
 
 const TLabelName AllLabels[] = {
-    {TMainLabel::Flight, "lblFlight"}, {TMainLabel::FromICAO, "lblFromICAO"},
-    {TMainLabel::ToICAO, "lblToICAO"}, {TMainLabel::PlannedDepTime, "lblPlannedDepTime"},
-    {TMainLabel::PlannedArrTime, "lblPlannedArrTime"}, {TMainLabel::Aircraft, "lblAircraft"},
-    {TMainLabel::Phase, "lblPhase"}, {TMainLabel::NextPhase, "lblNextPhase"},
+    {TMainLabel::Flight, "lblFlight"},
+    {TMainLabel::FromICAO, "lblFromICAO"},
+    {TMainLabel::ToICAO, "lblToICAO"},
+    {TMainLabel::PlannedDepTime, "lblPlannedDepTime"},
+    {TMainLabel::PlannedArrTime, "lblPlannedArrTime"},
+    {TMainLabel::Aircraft, "lblAircraft"},
+    {TMainLabel::Phase, "lblPhase"},
+    {TMainLabel::NextPhase, "lblNextPhase"},
     {TMainLabel::FlightTracking, "lblFlightTracking"},
-    {TMainLabel::OUTlocal, "lblOUTlocal"}, {TMainLabel::OUTzulu, "lblOUTzulu"},
-    {TMainLabel::OUTfuel, "lblOUTfuel"}, {TMainLabel::OFFlocal, "lblOFFlocal"},
-    {TMainLabel::OFFzulu, "lblOFFzulu"}, {TMainLabel::OFFfuel, "lblOFFfuel"},
-    {TMainLabel::ONlocal, "lblONlocal"}, {TMainLabel::ONzulu, "lblONzulu"},
-    {TMainLabel::ONfuel, "lblONfuel"}, {TMainLabel::INlocal, "lblINlocal"},
-    {TMainLabel::INzulu, "lblINzulu"}, {TMainLabel::INfuel, "lblINfuel"},
-    {TMainLabel::FuelUsed, "lblFuelUsed"}, {TMainLabel::TotalTime, "lblTotalTime"},
-    {TMainLabel::TakeoffSpeed, "lblTakeoffSpeed"}, {TMainLabel::LandingSpeed, "lblLandingSpeed"},
-    {TMainLabel::TouchdownVS, "lblTouchdownVS"}, {TMainLabel::CurrentTime, "lblCurrentTime"},
-    {TMainLabel::ETATTG, "lblETATTG"}, {TMainLabel::Altitude, "lblAltitude"},
-    {TMainLabel::GS, "lblGS"}, {TMainLabel::IAS, "lblIAS"}, {TMainLabel::Heading, "lblHeading"},
-    {TMainLabel::Longtitude, "lblLongtitude"}, {TMainLabel::Latitude, "lblLatitude"},
+    {TMainLabel::OUTlocal, "lblOUTlocal"},
+    {TMainLabel::OUTzulu, "lblOUTzulu"},
+    {TMainLabel::OUTfuel, "lblOUTfuel"},
+    {TMainLabel::OFFlocal, "lblOFFlocal"},
+    {TMainLabel::OFFzulu, "lblOFFzulu"},
+    {TMainLabel::OFFfuel, "lblOFFfuel"},
+    {TMainLabel::ONlocal, "lblONlocal"},
+    {TMainLabel::ONzulu, "lblONzulu"},
+    {TMainLabel::ONfuel, "lblONfuel"},
+    {TMainLabel::INlocal, "lblINlocal"},
+    {TMainLabel::INzulu, "lblINzulu"},
+    {TMainLabel::INfuel, "lblINfuel"},
+    {TMainLabel::FuelUsed, "lblFuelUsed"},
+    {TMainLabel::TotalTime, "lblTotalTime"},
+    {TMainLabel::TakeoffSpeed, "lblTakeoffSpeed"},
+    {TMainLabel::LandingSpeed, "lblLandingSpeed"},
+    {TMainLabel::TouchdownVS, "lblTouchdownVS"},
+    {TMainLabel::CurrentTime, "lblCurrentTime"},
+    {TMainLabel::ETATTG, "lblETATTG"},
+    {TMainLabel::Altitude, "lblAltitude"},
+    {TMainLabel::GS, "lblGS"},
+    {TMainLabel::IAS, "lblIAS"},
+    {TMainLabel::Heading, "lblHeading"},
+    {TMainLabel::Longtitude, "lblLongtitude"},
+    {TMainLabel::Latitude, "lblLatitude"},
 };
 
 void SendRelease(QWidget *target, Qt::MouseButton released, Qt::MouseButtons stillHeld,
@@ -170,7 +198,10 @@ void MainTest::layoutHasEveryControlWithItsCaption() {
   QCOMPARE(banner->pixmap().size(), QSize(307, 56));
   QCOMPARE(banner->geometry().topLeft(), QPoint(0, 0));
 
-  const struct { const char *name; const char *title; } groups[] = {
+  const struct {
+    const char *name;
+    const char *title;
+  } groups[] = {
       {"gbSelectedFlight", " Selected flight "},
       {"gbFlightStats", " Flight Stats "},
       {"gbCurrentData", " Current FS data "},
@@ -181,7 +212,10 @@ void MainTest::layoutHasEveryControlWithItsCaption() {
     QCOMPARE(box->title(), QLatin1String(g.title));
   }
 
-  const struct { const char *name; const char *caption; } buttons[] = {
+  const struct {
+    const char *name;
+    const char *caption;
+  } buttons[] = {
       {"btnSchedules", "Select flight"},
       {"btnStartFlight", "Start flight (boarding)"},
       {"btnEndFlight", "File flight report"},
@@ -193,7 +227,10 @@ void MainTest::layoutHasEveryControlWithItsCaption() {
     QCOMPARE(button->text(), QLatin1String(b.caption));
   }
 
-  const struct { const char *name; const char *caption; } checks[] = {
+  const struct {
+    const char *name;
+    const char *caption;
+  } checks[] = {
       {"chbGEEnabled", "Send data to Google Earth"},
       {"chbPauseAtTOD", "Pause at TOD"},
   };
@@ -205,17 +242,32 @@ void MainTest::layoutHasEveryControlWithItsCaption() {
   }
 
   // Each value label has its caption beside it (value name + "Caption"), in the same box.
-  const struct { const char *value; const char *caption; } captions[] = {
-      {"lblFlight", "Flight ID:"}, {"lblFromICAO", "From:"}, {"lblToICAO", "To:"},
+  const struct {
+    const char *value;
+    const char *caption;
+  } captions[] = {
+      {"lblFlight", "Flight ID:"},
+      {"lblFromICAO", "From:"},
+      {"lblToICAO", "To:"},
       {"lblPlannedDepTime", "Departure time (planned):"},
-      {"lblPlannedArrTime", "Arrival time (planned):"}, {"lblAircraft", "Aircraft:"},
-      {"lblPhase", "Phase of flight:"}, {"lblNextPhase", "Next phase:"},
-      {"lblFlightTracking", "Flight tracking:"}, {"lblFuelUsed", "Fuel used "},
-      {"lblTotalTime", "Total time"}, {"lblTakeoffSpeed", "Take-off speed"},
-      {"lblLandingSpeed", "Landing speed"}, {"lblTouchdownVS", "Touchdown VS"},
-      {"lblCurrentTime", "Current time"}, {"lblETATTG", "ETA/TTG"}, {"lblAltitude", "Altitude"},
-      {"lblGS", "GS"}, {"lblIAS", "IAS"}, {"lblHeading", "Heading"},
-      {"lblLongtitude", "Longtitude"}, {"lblLatitude", "Latitude"},
+      {"lblPlannedArrTime", "Arrival time (planned):"},
+      {"lblAircraft", "Aircraft:"},
+      {"lblPhase", "Phase of flight:"},
+      {"lblNextPhase", "Next phase:"},
+      {"lblFlightTracking", "Flight tracking:"},
+      {"lblFuelUsed", "Fuel used "},
+      {"lblTotalTime", "Total time"},
+      {"lblTakeoffSpeed", "Take-off speed"},
+      {"lblLandingSpeed", "Landing speed"},
+      {"lblTouchdownVS", "Touchdown VS"},
+      {"lblCurrentTime", "Current time"},
+      {"lblETATTG", "ETA/TTG"},
+      {"lblAltitude", "Altitude"},
+      {"lblGS", "GS"},
+      {"lblIAS", "IAS"},
+      {"lblHeading", "Heading"},
+      {"lblLongtitude", "Longtitude"},
+      {"lblLatitude", "Latitude"},
   };
   for (const auto &c : captions) {
     auto *value = form.findChild<QLabel *>(QLatin1String(c.value));
@@ -228,13 +280,15 @@ void MainTest::layoutHasEveryControlWithItsCaption() {
   // The stage grid: headings over the three columns, one row per stage point.
   auto *stats = form.findChild<QGroupBox *>(QStringLiteral("gbFlightStats"));
   QStringList texts;
-  for (QLabel *label : stats->findChildren<QLabel *>()) texts << label->text();
+  for (QLabel *label : stats->findChildren<QLabel *>())
+    texts << label->text();
   for (const char *text : {"LOCAL time", "UTC time", "FUEL on board", "OUT", "OFF", "ON", "IN"})
     QVERIFY2(texts.contains(QLatin1String(text)), text);
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
   for (const char *stage : {"OUT", "OFF", "ON", "IN"}) {
-    auto *caption = form.findChild<QLabel *>(QStringLiteral("lbl%1Caption").arg(QLatin1String(stage)));
+    auto *caption =
+        form.findChild<QLabel *>(QStringLiteral("lbl%1Caption").arg(QLatin1String(stage)));
     auto *local = form.findChild<QLabel *>(QStringLiteral("lbl%1local").arg(QLatin1String(stage)));
     auto *zulu = form.findChild<QLabel *>(QStringLiteral("lbl%1zulu").arg(QLatin1String(stage)));
     auto *fuel = form.findChild<QLabel *>(QStringLiteral("lbl%1fuel").arg(QLatin1String(stage)));
@@ -275,7 +329,10 @@ void MainTest::buttonsCheckBoxesAndTimersRoundTrip() {
   form.SetEvents(&events);
   IMainView &view = form;
 
-  const struct { TMainButton button; const char *name; } buttons[] = {
+  const struct {
+    TMainButton button;
+    const char *name;
+  } buttons[] = {
       {TMainButton::StartFlight, "btnStartFlight"},
       {TMainButton::EndFlight, "btnEndFlight"},
       {TMainButton::Schedules, "btnSchedules"},
@@ -364,7 +421,10 @@ void MainTest::clicksAndTicksAreForwarded() {
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
 
-  const struct { const char *name; const char *handler; } buttons[] = {
+  const struct {
+    const char *name;
+    const char *handler;
+  } buttons[] = {
       {"btnSchedules", "btnSchedulesClick"},
       {"btnStartFlight", "btnStartFlightClick"},
       {"btnEndFlight", "btnEndFlightClick"},
@@ -409,10 +469,10 @@ void MainTest::accessGestureStateIsForwarded_data() {
   QTest::addColumn<int>("modifiers");
   QTest::addColumn<QString>("forwarded");
   const int shiftCtrl = int(Qt::ShiftModifier | Qt::ControlModifier);
-  QTest::newRow("shift+ctrl, left") << int(Qt::LeftButton) << 0 << shiftCtrl
-                                    << QStringLiteral("shift=1 ctrl=1 alt=0 other=0");
-  QTest::newRow("shift+ctrl, right") << int(Qt::RightButton) << 0 << shiftCtrl
-                                     << QStringLiteral("shift=1 ctrl=1 alt=0 other=0");
+  QTest::newRow("shift+ctrl, left")
+      << int(Qt::LeftButton) << 0 << shiftCtrl << QStringLiteral("shift=1 ctrl=1 alt=0 other=0");
+  QTest::newRow("shift+ctrl, right")
+      << int(Qt::RightButton) << 0 << shiftCtrl << QStringLiteral("shift=1 ctrl=1 alt=0 other=0");
   QTest::newRow("shift+ctrl+alt") << int(Qt::LeftButton) << 0 << int(shiftCtrl | Qt::AltModifier)
                                   << QStringLiteral("shift=1 ctrl=1 alt=1 other=0");
   QTest::newRow("shift only") << int(Qt::LeftButton) << 0 << int(Qt::ShiftModifier)
@@ -438,8 +498,9 @@ void MainTest::accessGestureStateIsForwarded() {
   SendRelease(currentTime, Qt::MouseButton(released), Qt::MouseButtons(stillHeld),
               Qt::KeyboardModifiers(modifiers));
   // A press reaches nothing; only the release over the current time does.
-  QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), currentTime->mapToGlobal(QPointF(2, 2)),
-                    Qt::LeftButton, Qt::LeftButton, Qt::KeyboardModifiers(modifiers));
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2),
+                    currentTime->mapToGlobal(QPointF(2, 2)), Qt::LeftButton, Qt::LeftButton,
+                    Qt::KeyboardModifiers(modifiers));
   QCoreApplication::sendEvent(currentTime, &press);
   SendRelease(form.findChild<QLabel *>(QStringLiteral("lblETATTG")), Qt::MouseButton(released),
               Qt::MouseButtons(stillHeld), Qt::KeyboardModifiers(modifiers));
@@ -465,9 +526,9 @@ void MainTest::closingAsksTheWorkflowFirst() {
   events.AllowClose = true;
   QVERIFY(form.close());
   QVERIFY(!form.isVisible());
-  QCOMPARE(events.Log, (QStringList{QStringLiteral("FormCloseQuery"),
-                                    QStringLiteral("FormCloseQuery"),
-                                    QStringLiteral("FormClose")}));
+  QCOMPARE(events.Log,
+           (QStringList{QStringLiteral("FormCloseQuery"), QStringLiteral("FormCloseQuery"),
+                        QStringLiteral("FormClose")}));
   form.DestroyForm();
   QCOMPARE(events.Log.last(), QStringLiteral("FormDestroy"));
 }
@@ -493,7 +554,10 @@ void MainTest::destroyStepRunsOnceAndStopsTheTimers() {
 
   // Without the explicit step the destructor runs it.
   TRecordingEvents late;
-  { TfrmMain form; form.SetEvents(&late); }
+  {
+    TfrmMain form;
+    form.SetEvents(&late);
+  }
   QCOMPARE(late.Log, QStringList{QStringLiteral("FormDestroy")});
 }
 

@@ -66,7 +66,8 @@ private slots:
     QString shown;
     Qt::TextFormat format = Qt::AutoText;
     CloseNextMessageBox(shown, &format);
-    QVERIFY(!TfrmSchedulesDownload::DownloadSchedulesData(server.Url("schedules/missing.csv"), target));
+    QVERIFY(
+        !TfrmSchedulesDownload::DownloadSchedulesData(server.Url("schedules/missing.csv"), target));
     QCOMPARE(shown, QStringLiteral("HTTP/1.0 404"));
     QCOMPARE(format, Qt::PlainText);
     QCOMPARE(target, QByteArray("untouched"));

@@ -24,13 +24,19 @@ const char *kDocument =
     "\n"
     "flight_id\tfrom_name\tfrom_icao\tfrom_time\tfrom_utc\tfrom_lat\tfrom_long\tto_name\tto_icao\t"
     "to_time\tto_utc\tto_lat\tto_long\taircraft\trank_cat\thub\n"
-    "1204\tPraha Ruzyne\tLKPR\t10:00\t08:00\t50.1008\t-14.26\tWien Schwechat\tLOWW\t11:00\t09:00\t48.1103\t-16.5697\tB737-800\tC1\tPrague\n"
-    "112\tNewark Liberty\tKEWR\tdaylight\tnighttime\t40.69\t74.17\tNewcastle\tEGNT\t\t22:30\t55.04\t1.69\tB767-300\tC2\tPrague\n"
-    "1203\tNewcastle\tEGNT\t18:00\t17:00\t55.04\t1.69\tPraha Ruzyne\tLKPR\t21:00\t19:45\t50.1008\t-14.26\tB737\tC1\tPrague\n"
+    "1204\tPraha Ruzyne\tLKPR\t10:00\t08:00\t50.1008\t-14.26\tWien "
+    "Schwechat\tLOWW\t11:00\t09:00\t48.1103\t-16.5697\tB737-800\tC1\tPrague\n"
+    "112\tNewark "
+    "Liberty\tKEWR\tdaylight\tnighttime\t40.69\t74.17\tNewcastle\tEGNT\t\t22:30\t55.04\t1.69\tB767-"
+    "300\tC2\tPrague\n"
+    "1203\tNewcastle\tEGNT\t18:00\t17:00\t55.04\t1.69\tPraha "
+    "Ruzyne\tLKPR\t21:00\t19:45\t50.1008\t-14.26\tB737\tC1\tPrague\n"
     "\nName\tMinHours\tMaxRate\nC1\t0\t4\nC2\t50\t0\n"
     "\nName\thubcode\tpirepcode\nPrague\tkvr\tKVRPRG\n";
 
-QString Dot(QString text) { return text.replace(QLocale::system().decimalPoint(), QStringLiteral(".")); }
+QString Dot(QString text) {
+  return text.replace(QLocale::system().decimalPoint(), QStringLiteral("."));
+}
 } // namespace
 
 class SchedulesFrmTest : public QObject {
@@ -61,9 +67,9 @@ private slots:
     d.chbOnlyAllowed->setChecked(false);
     QCOMPARE(ShownIds(d), (QStringList{"1204", "112", "1203"}));
 
-    const QStringList titles{"Flight ID", "From", "From ICAO", "Departure time", "To", "To ICAO",
-                             "Arrival time", "Aircraft", "Category", "Departure UTC", "Arrival UTC",
-                             "Enroute time (ETE)"};
+    const QStringList titles{"Flight ID", "From",          "From ICAO",    "Departure time",
+                             "To",        "To ICAO",       "Arrival time", "Aircraft",
+                             "Category",  "Departure UTC", "Arrival UTC",  "Enroute time (ETE)"};
     auto *model = d.dbgSchedules->model();
     QCOMPARE(model->columnCount(), titles.size());
     for (int c = 0; c < titles.size(); ++c)
@@ -76,7 +82,8 @@ private slots:
     QCOMPARE(cell(1, TScheduleTableModel::colArrivalTime), QString());
     QCOMPARE(cell(1, TScheduleTableModel::colEnrouteTime), QString());
     QCOMPARE(cell(1, TScheduleTableModel::colCategory), QStringLiteral("C2"));
-    QCOMPARE(cell(0, TScheduleTableModel::colDepartureTime), TSchedules::TimeText(EncodeTime(10, 0, 0)));
+    QCOMPARE(cell(0, TScheduleTableModel::colDepartureTime),
+             TSchedules::TimeText(EncodeTime(10, 0, 0)));
     QCOMPARE(Dot(cell(0, TScheduleTableModel::colEnrouteTime)), QStringLiteral("1.0"));
     QCOMPARE(Dot(cell(2, TScheduleTableModel::colEnrouteTime)), QStringLiteral("2.8")); // 2.75
 
@@ -149,7 +156,8 @@ private slots:
 
   void enrouteTimeHasOneDecimal() {
     TScheduleRow row;
-    const std::pair<double, const char *> cases[] = {{0.0, ""}, {2.5, "2.5"}, {1.26, "1.3"}, {0.04, "0.0"}};
+    const std::pair<double, const char *> cases[] = {
+        {0.0, ""}, {2.5, "2.5"}, {1.26, "1.3"}, {0.04, "0.0"}};
     for (const auto &[hours, text] : cases) {
       row.EnrouteTime = hours;
       QCOMPARE(Dot(TScheduleTableModel::CellText(row, TScheduleTableModel::colEnrouteTime)),

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "ModalDriver.h"
+#include "model/TextFormat.h"
 #include "ui/TimeShift.h"
 
 namespace {
@@ -24,30 +25,6 @@ class TimeShiftTest : public QObject {
 
 private slots:
   void initTestCase() { sep = TimeSeparator(QLocale::system()); }
-
-  void separatorComesFromTheLocale_data() {
-    QTest::addColumn<QString>("locale");
-    QTest::addColumn<QString>("separator");
-    QTest::newRow("C") << "C"
-                       << ":";
-    QTest::newRow("en_US") << "en_US"
-                           << ":";
-    QTest::newRow("de_DE") << "de_DE"
-                           << ":";
-    QTest::newRow("fi_FI") << "fi_FI"
-                           << ".";
-  }
-  void separatorComesFromTheLocale() {
-    QFETCH(QString, locale);
-    QFETCH(QString, separator);
-    QCOMPARE(QString(TimeSeparator(QLocale(locale))), separator);
-  }
-
-  void hourAndMinuteHaveTwoDigitsAndDropSeconds() {
-    QCOMPARE(FormatHourMinute(T(9, 5, 59), QLatin1Char('.')), QStringLiteral("09.05"));
-    QCOMPARE(FormatHourMinute(T(23, 59, 59), QLatin1Char(':')), QStringLiteral("23:59"));
-    QCOMPARE(FormatHourMinute(T(0, 0), QLatin1Char(':')), QStringLiteral("00:00"));
-  }
 
   void showsTheTimesAndFollowsTheSpinEdit() {
     QStringList seen;

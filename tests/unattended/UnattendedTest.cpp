@@ -100,7 +100,7 @@ TEST_F(Unattended, FliesFromLoginToFiledReportAndCloses) {
   ExpectInOrder(run.Lines,
                 {QStringLiteral("dialog: login"),
                  QStringLiteral("message: A new update for the flight schedules is available!"),
-                 QStringLiteral("dialog: download ") + Site.BaseUrl,
+                 QStringLiteral("dialog: download ") + Site.BaseUrl(),
                  QStringLiteral("dialog: select flight 1204"),
                  QStringLiteral("flight: 1204"),
                  QStringLiteral("phase: Pre-flight"),

@@ -19,10 +19,9 @@ TEST(DataProtection, RoundTripWithAPrivateKeyFile) {
   EXPECT_NE(first, second) << "a fresh nonce for every value";
   // The secret appears in none of its readable forms. (A short ASCII piece such as "ss" would
   // turn up in the random base64 text now and then.)
-  for (const QString &form : {QString::fromUtf8(secret), QStringLiteral("pässwörd"),
-                              QString::fromLatin1(secret.toHex()),
-                              QString::fromLatin1(secret.toHex().toUpper()),
-                              QString::fromLatin1(secret.toBase64())})
+  for (const QString &form :
+       {QString::fromUtf8(secret), QStringLiteral("pässwörd"), QString::fromLatin1(secret.toHex()),
+        QString::fromLatin1(secret.toHex().toUpper()), QString::fromLatin1(secret.toBase64())})
     for (const QString &value : {first, second})
       EXPECT_FALSE(value.contains(form)) << form.toStdString();
   QByteArray plain;

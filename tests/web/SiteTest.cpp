@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -61,7 +62,7 @@ TEST_F(SiteTest, StartsOnAFreePortAndServesTheTimetable) {
 
 TEST_F(SiteTest, LoginOutcomes) {
   ASSERT_TRUE(site->Ok);
-  const TPilotLogin login(site->BaseUrl, dir.filePath(QStringLiteral("orbilog.ini")), messages,
+  const TPilotLogin login(site->BaseUrl(), dir.filePath(QStringLiteral("orbilog.ini")), messages,
                           TDataProtection(dir.filePath(QStringLiteral("keys"))), 10);
   TLoginReply reply;
   ASSERT_TRUE(login.SendLogin(QStringLiteral(" kvr0001 "), QStringLiteral("demo"), reply))
@@ -92,7 +93,7 @@ TEST_F(SiteTest, LoginOutcomes) {
       if (key == QStringLiteral("password")) {
         EXPECT_EQ(value, QStringLiteral("(hidden)"));
       }
-  QFile db(site->db);
+  QFile db(site->DbPath());
   ASSERT_TRUE(db.open(QIODevice::ReadOnly));
   const QByteArray bytes = db.readAll();
   EXPECT_FALSE(bytes.contains("p&ss")) << "password stored in the clear";
@@ -103,10 +104,10 @@ TEST_F(SiteTest, StatusSequenceAndPirepArriveAsSent) {
   ASSERT_TRUE(site->Ok);
   // Status writes are taken from the address that logged in as the pilot.
   TLoginReply login;
-  ASSERT_TRUE(TPilotLogin(site->BaseUrl, dir.filePath(QStringLiteral("orbilog.ini")), messages,
+  ASSERT_TRUE(TPilotLogin(site->BaseUrl(), dir.filePath(QStringLiteral("orbilog.ini")), messages,
                           TDataProtection(dir.filePath(QStringLiteral("keys"))), 10)
                   .SendLogin(QStringLiteral("KVR0001"), QStringLiteral("demo"), login));
-  const TStatusClient client(site->BaseUrl, 10);
+  const TStatusClient client(site->BaseUrl(), 10);
   TCurrentUser user;
   AssignPilotID(user, QStringLiteral("kvr0001"));
   user.PirepCode = QStringLiteral("KVRPRG");
@@ -194,7 +195,8 @@ TEST_F(SiteTest, RefusalsAndBadInput) {
   pirep.StartTime = EncodeTime(9, 0, 0);
   pirep.EndTime = EncodeTime(10, 0, 0);
   QString reply;
-  ASSERT_TRUE(TStatusClient(site->BaseUrl, 10).SendStatusRequest(BuildPirepRequest(pirep), reply));
+  ASSERT_TRUE(
+      TStatusClient(site->BaseUrl(), 10).SendStatusRequest(BuildPirepRequest(pirep), reply));
   EXPECT_FALSE(IsPirepAccepted(reply)) << reply.toStdString();
   EXPECT_EQ(reply, QStringLiteral("0#pirep unknown pilot number"));
 
@@ -234,11 +236,11 @@ TEST(SiteTool, AddPilotRefusesPilotsThatCouldNeverFlyAndHelpDocumentsTheOptions)
   const QString db = dir.filePath(QStringLiteral("x.sqlite"));
   const auto add = [&](const QString &id, const QString &password, const QString &hours) {
     QProcess p;
-    p.start(TSiteProcess::Program(), {QStringLiteral("--db"), db, QStringLiteral("--add-pilot"),
-                                      id, password, hours});
+    p.start(TSiteProcess::Program(),
+            {QStringLiteral("--db"), db, QStringLiteral("--add-pilot"), id, password, hours});
     p.waitForFinished(20000);
-    return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() +
-                                                          p.readAllStandardError()));
+    return std::make_pair(p.exitCode(),
+                          QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()));
   };
   const auto stored = add(QStringLiteral("kvr0002"), QStringLiteral("pw"), QStringLiteral("1.5"));
   EXPECT_EQ(stored.first, 0);
@@ -257,8 +259,8 @@ TEST(SiteTool, AddPilotRefusesPilotsThatCouldNeverFlyAndHelpDocumentsTheOptions)
       {"ABC0002", "p", "1", "KVR0002 already has the pilot number 0002"},
   };
   for (const auto &r : refused) {
-    const auto result = add(QString::fromUtf8(r.id), QString::fromUtf8(r.password),
-                            QString::fromUtf8(r.hours));
+    const auto result =
+        add(QString::fromUtf8(r.id), QString::fromUtf8(r.password), QString::fromUtf8(r.hours));
     EXPECT_EQ(result.first, 2) << r.id << " " << r.hours;
     EXPECT_TRUE(result.second.contains(QString::fromUtf8(r.why))) << result.second.toStdString();
   }
@@ -271,51 +273,20 @@ TEST(SiteTool, AddPilotRefusesPilotsThatCouldNeverFlyAndHelpDocumentsTheOptions)
 
 // orbilog-site run as staff run it, its standard error read: the log lines, the closed API, the
 // timetable checks.
-class SiteRun {
-public:
-  explicit SiteRun(const QStringList &args) {
-    db = dir.filePath(QStringLiteral("site.sqlite"));
-    QProcess::execute(TSiteProcess::Program(),
-                      {QStringLiteral("--db"), db, QStringLiteral("--add-pilot"),
-                       QStringLiteral("KVR0001"), QStringLiteral("demo"), QStringLiteral("1")});
-    process.start(TSiteProcess::Program(),
-                  QStringList{QStringLiteral("--db"), db, QStringLiteral("--port"),
-                              QStringLiteral("0")} +
-                      args);
-    process.waitForStarted(10000);
-    while (process.state() == QProcess::Running && !process.canReadLine())
-      if (!process.waitForReadyRead(10000)) break;
-    const QString line = QString::fromUtf8(process.readLine());
-    port = line.section(QLatin1Char(':'), -1).remove(QLatin1Char('/')).trimmed().toInt();
-  }
-  ~SiteRun() {
-    process.kill();
-    process.waitForFinished(5000);
-  }
-  // Ends the site with SIGTERM; its standard error.
-  QString Stop() {
-    process.terminate();
-    process.waitForFinished(5000);
-    return QString::fromUtf8(process.readAllStandardError());
-  }
-  httplib::Result Get(const char *path, const httplib::Headers &headers = {}) {
-    httplib::Client client("127.0.0.1", port);
-    client.set_read_timeout(5, 0);
-    return client.Get(path, headers);
-  }
-
-  QTemporaryDir dir;
-  QString db;
-  QProcess process;
-  int port = 0;
-};
+TSiteSetup AsStaffRunIt(const QStringList &args) {
+  TSiteSetup setup;
+  setup.ServeArgs = args;
+  setup.OpenForTests = false;
+  setup.CaptureLog = true;
+  return setup;
+}
 
 TEST(SiteRunning, LogsStartRefusalsAndStopOnStandardError) {
-  SiteRun site({QStringLiteral("--timetable"), TSiteProcess::TimetablePath()});
-  ASSERT_GT(site.port, 0);
+  TSiteProcess site(AsStaffRunIt({QStringLiteral("--timetable"), TSiteProcess::TimetablePath()}));
+  ASSERT_GT(site.Port(), 0);
   EXPECT_EQ(site.Get("/nowhere")->status, 404);
-  const QString log = site.Stop();
-  EXPECT_EQ(site.process.exitCode(), 0);
+  EXPECT_EQ(site.Stop(), 0);
+  const QString log = site.Log();
   const QStringList lines = log.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   ASSERT_GE(lines.size(), 4) << log.toStdString();
   EXPECT_TRUE(lines[0].startsWith(QStringLiteral("orbilog-site: started, listening on http://")))
@@ -328,7 +299,7 @@ TEST(SiteRunning, LogsStartRefusalsAndStopOnStandardError) {
 
 TEST(SiteRunning, ApiIsClosedUnlessATokenOrLoopbackOpensIt) {
   {
-    SiteRun site({QStringLiteral("--timetable"), TSiteProcess::TimetablePath()});
+    TSiteProcess site(AsStaffRunIt({QStringLiteral("--timetable"), TSiteProcess::TimetablePath()}));
     const auto res = site.Get("/api/requests");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 403);
@@ -341,10 +312,11 @@ TEST(SiteRunning, ApiIsClosedUnlessATokenOrLoopbackOpensIt) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("0123456789abcdef0123\n");
   }
-  SiteRun site({QStringLiteral("--timetable"), TSiteProcess::TimetablePath(),
-                QStringLiteral("--api-token-file"), tokenFile});
+  TSiteProcess site(AsStaffRunIt({QStringLiteral("--timetable"), TSiteProcess::TimetablePath(),
+                                  QStringLiteral("--api-token-file"), tokenFile}));
   EXPECT_EQ(site.Get("/api/state")->status, 401);
-  EXPECT_EQ(site.Get("/api/state", {{"Authorization", "Bearer 0123456789abcdef0124"}})->status, 401);
+  EXPECT_EQ(site.Get("/api/state", {{"Authorization", "Bearer 0123456789abcdef0124"}})->status,
+            401);
   const auto open = site.Get("/api/state", {{"Authorization", "Bearer 0123456789abcdef0123"}});
   ASSERT_TRUE(open);
   EXPECT_EQ(open->status, 200);
@@ -377,21 +349,23 @@ TEST(SiteRunning, PublishesOnlyTimetablesThatPassTheChecks) {
       "line 4, column 1 (\"flight_id\"): flight number 1205 is used twice (first on line 3)"));
 
   write(good);
-  SiteRun site({QStringLiteral("--timetable"), path});
-  ASSERT_GT(site.port, 0);
+  TSiteProcess site(AsStaffRunIt({QStringLiteral("--timetable"), path}));
+  ASSERT_GT(site.Port(), 0);
   const auto digestOf = [&] {
-    httplib::Client client("127.0.0.1", site.port);
-    const auto res = client.Post("/acars_pwd_2012.php", "version=1.5&pilot_id=KVR0001&password=demo",
-                                 "application/x-www-form-urlencoded");
+    httplib::Client client("127.0.0.1", site.Port());
+    const auto res =
+        client.Post("/acars_pwd_2012.php", "version=1.5&pilot_id=KVR0001&password=demo",
+                    "application/x-www-form-urlencoded");
     return res ? QString::fromStdString(res->body).section(QLatin1Char(','), 2, 2) : QString();
   };
-  const QString goodDigest =
-      QString::fromLatin1(QCryptographicHash::hash(good, QCryptographicHash::Md5).toHex().toUpper());
+  const QString goodDigest = QString::fromLatin1(
+      QCryptographicHash::hash(good, QCryptographicHash::Md5).toHex().toUpper());
   EXPECT_EQ(digestOf(), goodDigest);
   write(duplicate + "\n"); // another size, so the site looks again
   EXPECT_EQ(digestOf(), goodDigest);
   EXPECT_EQ(QByteArray::fromStdString(site.Get("/schedules/orbilog_2012.csv")->body), good);
-  const QString log = site.Stop();
+  site.Stop();
+  const QString log = site.Log();
   EXPECT_TRUE(log.contains(QStringLiteral("fails the checks"))) << log.toStdString();
   EXPECT_TRUE(log.contains(QStringLiteral("still publishing the version before")));
 }

@@ -8,10 +8,11 @@
 #include <algorithm>
 #include <set>
 
+#include "model/TextFormat.h"
 #include "simlink/FSConnector.h"
 #include "simlink/RecordedFlight.h"
+#include "workflow/BlockTime.h"
 #include "workflow/FSThreadLink.h"
-#include "workflow/PirepValues.h"
 
 namespace {
 

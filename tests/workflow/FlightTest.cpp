@@ -6,6 +6,7 @@
 #include "QStringPrinter.h"
 #include <QLocale>
 
+#include "model/TextFormat.h"
 #include "settings/SettingsFile.h"
 #include "workflow/Eta.h"
 #include "workflow/RouteProgress.h"
@@ -55,7 +56,7 @@ TEST(StartFlight, PreconditionsRefuseWithoutSideEffects) {
     h.Sim.Data.Phase = r.phase;
     h.Sim.Data.Crashed = r.crashed;
     h.Sim.Data.ReadyToStart = r.ready;
-    h.Sim.Data.NotReadyReason = r.reason;
+    h.Sim.Data.NotReadyReason = static_cast<TNotReadyReason>(r.reason);
     w.btnStartFlightClick();
     EXPECT_EQ(h.Dialogs.Log, std::vector<QString>{QStringLiteral("msg: ") + r.message});
     EXPECT_FALSE(h.View.DataSend);

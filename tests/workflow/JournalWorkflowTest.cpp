@@ -401,7 +401,7 @@ TEST(Journal, ReconnectingTheSimulatorOffersTheTrackedFlight) {
   TMainWorkflow &w = Enroute(h);
   h.Dialogs.Log.clear();
   h.Dialogs.Answers = {true};
-  w.ReconnectSimulator();
+  w.mnuReconnectClick();
   EXPECT_EQ(h.Dialogs.Questions().size(), 1u);
   EXPECT_EQ(h.Sim.Count("seed Enroute"), 1);
   EXPECT_TRUE(w.Connected);

@@ -10,6 +10,7 @@
 #include "RecordingPilot.h"
 #include "model/ACARSUtils.h"
 #include "model/FlightData.h"
+#include "model/TextFormat.h"
 #include "workflow/Logbook.h"
 
 namespace {
@@ -80,10 +81,14 @@ protected:
                "<to><name>Wien Schwechat</name><icao>LOWW</icao>"
                "<plannedlocaltime>00:00:00</plannedlocaltime></to>"
                "<aircraft>B737-800</aircraft><stats><stages>"
-               "<out><localtime>00:55:01</localtime><zulutime>23:00:00Z</zulutime><fuel>6000</fuel></out>"
-               "<off><localtime>01:05:02</localtime><zulutime>23:10:00Z</zulutime><fuel>5800</fuel></off>"
-               "<on><localtime>02:20:03</localtime><zulutime>00:25:00Z</zulutime><fuel>4100</fuel></on>"
-               "<in><localtime>02:25:04</localtime><zulutime>00:30:00Z</zulutime><fuel>4050</fuel></in>"
+               "<out><localtime>00:55:01</localtime><zulutime>23:00:00Z</zulutime><fuel>6000</"
+               "fuel></out>"
+               "<off><localtime>01:05:02</localtime><zulutime>23:10:00Z</zulutime><fuel>5800</"
+               "fuel></off>"
+               "<on><localtime>02:20:03</localtime><zulutime>00:25:00Z</zulutime><fuel>4100</"
+               "fuel></on>"
+               "<in><localtime>02:25:04</localtime><zulutime>00:30:00Z</zulutime><fuel>4050</"
+               "fuel></in>"
                "</stages><fuelused>1950</fuelused><totaltime>%1</totaltime>"
                "<takeoffspeed>152</takeoffspeed><landingspeed>138</landingspeed>"
                "<touchdownvs>-123.5</touchdownvs></stats>"
@@ -170,8 +175,10 @@ QStringList ParsedTexts(const QByteArray &content, QString &error) {
       texts << path.mid(1).join(QLatin1Char('/')) + QLatin1Char('=') + xml.text().toString();
   }
   if (xml.hasError())
-    error = QStringLiteral("%1 at %2:%3").arg(xml.errorString()).arg(xml.lineNumber()).arg(
-                xml.columnNumber());
+    error = QStringLiteral("%1 at %2:%3")
+                .arg(xml.errorString())
+                .arg(xml.lineNumber())
+                .arg(xml.columnNumber());
   return texts;
 }
 
@@ -221,7 +228,8 @@ TEST_F(LogbookTest, ReadOnlyLogbookIsAnIoErrorAndStaysUnchanged) {
   Put(NewLogbookContent());
   ASSERT_TRUE(QFile::setPermissions(FileName(), QFileDevice::ReadOwner));
   QFile probe(FileName());
-  if (probe.open(QIODevice::ReadWrite)) GTEST_SKIP() << "running with rights that ignore file modes";
+  if (probe.open(QIODevice::ReadWrite))
+    GTEST_SKIP() << "running with rights that ignore file modes";
   const TLogbookOutcome outcome = Write();
   EXPECT_EQ(outcome.Result, TLogbookResult::IoError);
   EXPECT_FALSE(outcome.Error.isEmpty());

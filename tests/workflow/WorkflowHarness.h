@@ -20,6 +20,7 @@
 
 #include "BundledTimetable.h"
 #include "LoopbackServer.h"
+#include "model/NumberFormat.h"
 #include "platform/Platform.h"
 #include "schedules/Schedules.h"
 #include "web/Login.h"
@@ -440,7 +441,7 @@ public:
   TWorkflowTuning Tuning;
   TLivePosition Position;
   TLiveFeedServer Feed{Position};
-  TImmediateSiteExchanges SiteExchanges; // every request to its end inside the handler
+  TImmediateSiteExchanges SiteExchanges;      // every request to its end inside the handler
   ISiteExchanges *Exchanges = &SiteExchanges; // a test may hand the workflow a real worker
   std::unique_ptr<TMainWorkflow> Workflow;
 };

@@ -7,13 +7,15 @@
 #include <map>
 
 #include "model/ACARSUtils.h"
+#include "model/NumberFormat.h"
+#include "model/TextFormat.h"
 #include "settings/Options.h"
 #include "web/StatusRequests.h"
+#include "workflow/BlockTime.h"
 #include "workflow/Eta.h"
 #include "workflow/FlightStart.h"
 #include "workflow/LiveDisplay.h"
 #include "workflow/MainButtons.h"
-#include "workflow/PirepValues.h"
 #include "workflow/RouteProgress.h"
 
 namespace {
@@ -134,8 +136,7 @@ TEST(LiveDisplay, TouchdownVSKeepsPlainDigitsAndMinus) {
     const char *text;
   };
   const Row rows[] = {
-      {"C", -123.456, "-123.46 ft/min"},
-      {"de_DE", -123.456, "-123,46 ft/min"},
+      {"C", -123.456, "-123.46 ft/min"},     {"de_DE", -123.456, "-123,46 ft/min"},
       {"sv_SE", -123.456, "-123,46 ft/min"}, // Qt's own format gives U+2212 here
       {"fi_FI", -1234.5, "-1234,50 ft/min"}, // and no grouping
       {"en_US", 0.0, "0.00 ft/min"},
@@ -326,7 +327,7 @@ TEST(FlightStart, PreconditionMessages) {
     d.Phase = r.phase;
     d.Crashed = r.crashed;
     d.ReadyToStart = r.ready;
-    d.NotReadyReason = r.reason;
+    d.NotReadyReason = static_cast<TNotReadyReason>(r.reason);
     EXPECT_EQ(StartPreconditionMessage(d), QString::fromLatin1(r.message));
   }
 }

@@ -45,11 +45,20 @@ QString Escaped(const QString &value) {
   out.reserve(value.size());
   for (QChar c : value) {
     switch (c.unicode()) {
-    case u'\\': out += QStringLiteral("\\\\"); break;
-    case u'\t': out += QStringLiteral("\\t"); break;
-    case u'\n': out += QStringLiteral("\\n"); break;
-    case u'\r': out += QStringLiteral("\\r"); break;
-    default: out += c;
+    case u'\\':
+      out += QStringLiteral("\\\\");
+      break;
+    case u'\t':
+      out += QStringLiteral("\\t");
+      break;
+    case u'\n':
+      out += QStringLiteral("\\n");
+      break;
+    case u'\r':
+      out += QStringLiteral("\\r");
+      break;
+    default:
+      out += c;
     }
   }
   return out;
@@ -65,7 +74,8 @@ QString TimeForDump(const TTable &table, int row, int column) {
   if (v == kTimeNone) return QString();
   int h, m, s, ms;
   DecodeTime(v, h, m, s, ms);
-  QString text = QStringLiteral("%1:%2").arg(h, 2, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0'));
+  QString text =
+      QStringLiteral("%1:%2").arg(h, 2, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0'));
   if (s) text += QStringLiteral(":%1").arg(s, 2, 10, QLatin1Char('0'));
   return text;
 }
@@ -74,7 +84,8 @@ void DumpTable(const char *name, const TTable &table) {
   Print(stdout, QStringLiteral("[%1] %2\n")
                     .arg(QLatin1String(name), CountText(table.RowCount(), "row", "rows")));
   QStringList header;
-  for (const TColumn &c : table.Columns()) header << Escaped(c.Name);
+  for (const TColumn &c : table.Columns())
+    header << Escaped(c.Name);
   Print(stdout, header.join(QLatin1Char('\t')) + QLatin1Char('\n'));
   for (int row = 0; row < table.RowCount(); ++row) {
     QStringList values;
@@ -181,7 +192,8 @@ int main(int argc, char *argv[]) {
       return 1;
     }
     if (!store.IsFileTagValid())
-      Print(stderr, QStringLiteral("%1: warning: format tag is not %2\n").arg(args[1]).arg(kStoreFileTag));
+      Print(stderr,
+            QStringLiteral("%1: warning: format tag is not %2\n").arg(args[1]).arg(kStoreFileTag));
     if (!store.LoadFromFile()) {
       Print(stderr, store.LastError() + QLatin1Char('\n'));
       return 1;
@@ -202,7 +214,9 @@ int main(int argc, char *argv[]) {
       Print(stderr, store.LastError() + QLatin1Char('\n'));
       return 1;
     }
-    Print(stdout, QStringLiteral("%1 is up to date (%2 flights)\n").arg(args[3]).arg(store.Flights.RowCount()));
+    Print(stdout, QStringLiteral("%1 is up to date (%2 flights)\n")
+                      .arg(args[3])
+                      .arg(store.Flights.RowCount()));
     return 0;
   }
   return Usage();

@@ -163,62 +163,61 @@ void PageOf(const THttpRequest &request, std::int64_t &after, int &limit) {
 // The published timetable
 
 bool TPublishedTimetable::Load(std::string &error) {
-  QFile file(QString::fromStdString(m_path));
+  QFile file(QString::fromStdString(FPath));
   if (!file.open(QIODevice::ReadOnly)) {
-    error = "cannot read the timetable " + m_path + ": " + file.errorString().toStdString();
+    error = "cannot read the timetable " + FPath + ": " + file.errorString().toStdString();
     return false;
   }
   const QByteArray document = file.readAll();
   const QFileInfo info(file);
-  std::lock_guard lock(m_mutex);
-  m_size = info.size();
-  m_modified = info.lastModified().toMSecsSinceEpoch();
+  std::lock_guard lock(Mutex);
+  Size = info.size();
+  Modified = info.lastModified().toMSecsSinceEpoch();
   const TTimetableCheck check = CheckTimetableDocument(document);
   if (!check.Passed()) {
-    error = "the timetable " + m_path + " fails the checks of orbilog-schedules check:\n  " +
+    error = "the timetable " + FPath + " fails the checks of orbilog-schedules check:\n  " +
             check.Errors.join(QStringLiteral("\n  ")).toStdString();
     return false;
   }
-  m_document = document;
-  m_digest =
+  Document = document;
+  Digest =
       QCryptographicHash::hash(document, QCryptographicHash::Md5).toHex().toUpper().toStdString();
-  m_reported = false;
+  Reported = false;
   return true;
 }
 
 void TPublishedTimetable::Current(QByteArray &document, std::string &digest,
                                   const std::function<void(const std::string &)> &log) {
-  const QFileInfo info(QString::fromStdString(m_path));
+  const QFileInfo info(QString::fromStdString(FPath));
   bool changed = false;
   {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(Mutex);
     changed = info.exists() &&
-              (info.size() != m_size || info.lastModified().toMSecsSinceEpoch() != m_modified);
+              (info.size() != Size || info.lastModified().toMSecsSinceEpoch() != Modified);
   }
   if (changed) {
     std::string error;
     if (!Load(error)) {
-      std::lock_guard lock(m_mutex);
-      if (!m_reported && log)
-        log(error + (m_digest.empty()
-                         ? std::string()
-                         : "\n  (still publishing the version before, " + m_digest + ")"));
-      m_reported = true;
+      std::lock_guard lock(Mutex);
+      if (!Reported && log)
+        log(error + (Digest.empty() ? std::string()
+                                    : "\n  (still publishing the version before, " + Digest + ")"));
+      Reported = true;
     } else if (log) {
-      log("publishing the timetable " + m_path + " (" + m_digest + ")");
+      log("publishing the timetable " + FPath + " (" + Digest + ")");
     }
   }
-  std::lock_guard lock(m_mutex);
-  document = m_document;
-  digest = m_digest;
+  std::lock_guard lock(Mutex);
+  document = Document;
+  digest = Digest;
 }
 
 // ---------------------------------------------------------------------------------------------
 // The site
 
 TSiteServer::TSiteServer(TSiteStore &store, TSiteConfig config, TLog log)
-    : m_store(store), m_config(std::move(config)), m_log(std::move(log)),
-      m_timetable(m_config.TimetablePath), m_hashing(Limits().Threads) {
+    : Store(store), Config(std::move(config)), Log(std::move(log)),
+      FTimetable(Config.TimetablePath), Hashing(Limits().Threads) {
   // The hash of a random password: an unknown ID is checked against it.
   unsigned char secret[32];
   randombytes_buf(secret, sizeof(secret));
@@ -226,7 +225,7 @@ TSiteServer::TSiteServer(TSiteStore &store, TSiteConfig config, TLog log)
   if (crypto_pwhash_str(hash, reinterpret_cast<const char *>(secret), sizeof(secret),
                         crypto_pwhash_OPSLIMIT_INTERACTIVE,
                         crypto_pwhash_MEMLIMIT_INTERACTIVE) == 0)
-    m_dummyHash = hash;
+    DummyHash = hash;
 }
 
 THttpServerLimits TSiteServer::Limits() {
@@ -240,32 +239,32 @@ THttpServerLimits TSiteServer::Limits() {
 }
 
 bool TSiteServer::LoadTimetable(std::string &error, bool &missing) {
-  missing = !QFile::exists(QString::fromStdString(m_config.TimetablePath));
+  missing = !QFile::exists(QString::fromStdString(Config.TimetablePath));
   if (missing) return true;
-  return m_timetable.Load(error);
+  return FTimetable.Load(error);
 }
 
 TSiteReply TSiteServer::Logged(const std::string &endpoint, const TSitePairs &pairs,
                                const std::string &address, TSiteReply reply) {
-  m_store.LogRequest(endpoint, BoundedPairsJson(pairs), CutText(reply.Body, 1024), address,
-                     m_config.LogEntries);
+  Store.LogRequest(endpoint, BoundedPairsJson(pairs), CutText(reply.Body, 1024), address,
+                   Config.LogEntries);
   return reply;
 }
 
 bool TSiteServer::LoginsLimited(const std::string &address, int &waitSeconds) {
   const auto now = std::chrono::steady_clock::now();
-  std::lock_guard lock(m_loginMutex);
-  auto it = m_failedLogins.find(address);
-  if (it == m_failedLogins.end()) return false;
+  std::lock_guard lock(LoginMutex);
+  auto it = FailedLogins.find(address);
+  if (it == FailedLogins.end()) return false;
   auto &times = it->second;
   times.erase(std::remove_if(times.begin(), times.end(),
                              [&](auto t) { return now - t >= std::chrono::minutes(1); }),
               times.end());
   if (times.empty()) {
-    m_failedLogins.erase(it);
+    FailedLogins.erase(it);
     return false;
   }
-  if (static_cast<int>(times.size()) < m_config.FailedLoginsPerMinute) return false;
+  if (static_cast<int>(times.size()) < Config.FailedLoginsPerMinute) return false;
   waitSeconds = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(
                                      times.front() + std::chrono::minutes(1) - now)
                                      .count()) +
@@ -277,22 +276,22 @@ bool TSiteServer::KeepAddress(const std::string &pilotID, const std::string &add
   const auto now = std::chrono::steady_clock::now();
   const std::string key = pilotID + '\n' + address;
   {
-    std::lock_guard lock(m_loginMutex);
-    const auto it = m_addressWritten.find(key);
-    if (it != m_addressWritten.end() && now - it->second < std::chrono::minutes(1)) return true;
+    std::lock_guard lock(LoginMutex);
+    const auto it = AddressWritten.find(key);
+    if (it != AddressWritten.end() && now - it->second < std::chrono::minutes(1)) return true;
   }
-  if (!m_store.RememberAddress(pilotID, address)) return false;
-  std::lock_guard lock(m_loginMutex);
-  if (m_addressWritten.size() > 100000) m_addressWritten.clear();
-  m_addressWritten[key] = now;
+  if (!Store.RememberAddress(pilotID, address)) return false;
+  std::lock_guard lock(LoginMutex);
+  if (AddressWritten.size() > 100000) AddressWritten.clear();
+  AddressWritten[key] = now;
   return true;
 }
 
 void TSiteServer::CountFailedLogin(const std::string &address) {
-  std::lock_guard lock(m_loginMutex);
+  std::lock_guard lock(LoginMutex);
   // Addresses whose failures are all older than a minute are dropped now and then.
-  if (m_failedLogins.size() > 100000) m_failedLogins.clear();
-  m_failedLogins[address].push_back(std::chrono::steady_clock::now());
+  if (FailedLogins.size() > 100000) FailedLogins.clear();
+  FailedLogins[address].push_back(std::chrono::steady_clock::now());
 }
 
 TSiteReply TSiteServer::HandleLogin(const std::string &body, const std::string &address) {
@@ -312,15 +311,15 @@ TSiteReply TSiteServer::HandleLogin(const std::string &body, const std::string &
                               std::to_string(wait) + " s\n",
                           "too many failed logins"));
 
-  const std::optional<TSitePilot> pilot = m_store.FindPilot(Value(pairs, "pilot_id"));
+  const std::optional<TSitePilot> pilot = Store.FindPilot(Value(pairs, "pilot_id"));
   bool verified = false;
   {
     // At most one check per server thread: each takes 64 MiB.
-    m_hashing.acquire();
-    const std::string &hash = pilot ? pilot->PasswordHash : m_dummyHash;
+    Hashing.acquire();
+    const std::string &hash = pilot ? pilot->PasswordHash : DummyHash;
     const std::string password = Value(pairs, "password");
     verified = crypto_pwhash_str_verify(hash.c_str(), password.c_str(), password.size()) == 0;
-    m_hashing.release();
+    Hashing.release();
   }
   if (!pilot || !verified) {
     CountFailedLogin(address);
@@ -330,17 +329,17 @@ TSiteReply TSiteServer::HandleLogin(const std::string &body, const std::string &
   }
   QByteArray document;
   std::string digest;
-  m_timetable.Current(document, digest, m_log);
+  FTimetable.Current(document, digest, Log);
   if (digest.empty())
     return Logged(
         kLoginEndpoint, logged, address,
         Refused(500, "Error: the timetable document cannot be read\n", "no timetable to publish"));
-  if (!m_store.RememberAddress(pilot->PilotID, address))
+  if (!Store.RememberAddress(pilot->PilotID, address))
     return Logged(kLoginEndpoint, logged, address,
                   Refused(500, "Error: the site cannot store the login\n", "storage error"));
   return Logged(kLoginEndpoint, logged, address,
                 Served("1," + FormatDecimalStd(pilot->Hours) + "," + digest + "," +
-                       m_config.MinimumVersion + "," + m_config.LatestVersion));
+                       Config.MinimumVersion + "," + Config.LatestVersion));
 }
 
 TSiteReply TSiteServer::HandleStatus(const std::string &body, const std::string &address) {
@@ -352,7 +351,7 @@ TSiteReply TSiteServer::HandleStatus(const std::string &body, const std::string 
   const std::string pilotID = Value(pairs, "pilotid");
   const auto storageError = [&] {
     return Logged(kStatusEndpoint, pairs, address,
-                  Error("the site cannot store this: " + m_store.Error(), 500));
+                  Error("the site cannot store this: " + Store.Error(), 500));
   };
 
   if (action == "insert" || action == "change" || action == "delete") {
@@ -376,21 +375,21 @@ TSiteReply TSiteServer::HandleStatus(const std::string &body, const std::string 
                            {"statusindicator", IsReal, "a number"}},
                           error);
     if (!valid) return Logged(kStatusEndpoint, pairs, address, Error(error));
-    const std::optional<TSitePilot> pilot = m_store.FindPilot(pilotID);
+    const std::optional<TSitePilot> pilot = Store.FindPilot(pilotID);
     if (!pilot)
       return Logged(kStatusEndpoint, pairs, address,
                     Refused(200, "0#" + action + " unknown pilot", "unknown pilot"));
-    if (!m_store.AddressKnown(pilot->PilotID, address, m_config.AddressWindowSeconds))
+    if (!Store.AddressKnown(pilot->PilotID, address, Config.AddressWindowSeconds))
       return Logged(kStatusEndpoint, pairs, address,
                     Refused(403, "0#" + action + " not logged in from this address",
                             pilot->PilotID + " is not logged in from this address"));
     bool stored = false;
     if (action == "insert")
-      stored = m_store.InsertFlight(pilot->PilotID, Value(pairs, "flightnumber"));
+      stored = Store.InsertFlight(pilot->PilotID, Value(pairs, "flightnumber"));
     else if (action == "change")
-      stored = m_store.ChangeFlight(pilot->PilotID, pairs);
+      stored = Store.ChangeFlight(pilot->PilotID, pairs);
     else
-      stored = m_store.DeleteFlight(pilot->PilotID);
+      stored = Store.DeleteFlight(pilot->PilotID);
     // Each accepted write keeps the address window open through a long flight.
     if (!stored || !KeepAddress(pilot->PilotID, address)) return storageError();
     return Logged(kStatusEndpoint, pairs, address, Served("1#" + action));
@@ -412,14 +411,13 @@ TSiteReply TSiteServer::HandleStatus(const std::string &body, const std::string 
       return Logged(kStatusEndpoint, pairs, address, Error(error));
     // The report names the pilot by number only: of the pilots with that number, the one that
     // logged in from this address.
-    const std::vector<TSitePilot> numbered = m_store.FindPilotsByNumber(pilotID);
+    const std::vector<TSitePilot> numbered = Store.FindPilotsByNumber(pilotID);
     if (numbered.empty())
       return Logged(kStatusEndpoint, pairs, address,
                     Refused(200, "0#pirep unknown pilot number", "unknown pilot number"));
     std::vector<TSitePilot> here;
     for (const TSitePilot &p : numbered)
-      if (m_store.AddressKnown(p.PilotID, address, m_config.AddressWindowSeconds))
-        here.push_back(p);
+      if (Store.AddressKnown(p.PilotID, address, Config.AddressWindowSeconds)) here.push_back(p);
     if (here.empty())
       return Logged(kStatusEndpoint, pairs, address,
                     Refused(403, "0#pirep not logged in from this address",
@@ -429,7 +427,7 @@ TSiteReply TSiteServer::HandleStatus(const std::string &body, const std::string 
                     Refused(409, "0#pirep pilot number is ambiguous",
                             "pilot number " + pilotID + " belongs to several pilots"));
     bool stored = false;
-    if (!m_store.AddReport(here.front().PilotID, pairs, m_config.DuplicateWindowSeconds, stored))
+    if (!Store.AddReport(here.front().PilotID, pairs, Config.DuplicateWindowSeconds, stored))
       return storageError();
     // A report filed again (its reply was lost, say) is accepted and not stored twice.
     return Logged(kStatusEndpoint, pairs, address,
@@ -441,7 +439,7 @@ TSiteReply TSiteServer::HandleStatus(const std::string &body, const std::string 
 TSiteReply TSiteServer::HandleTimetable() {
   QByteArray document;
   std::string digest;
-  m_timetable.Current(document, digest, m_log);
+  FTimetable.Current(document, digest, Log);
   if (digest.empty())
     return Refused(404, "Timetable document not found\n", "no timetable to publish");
   return {200, document.toStdString(), "text/tab-separated-values", {}};
@@ -452,9 +450,9 @@ TSiteReply TSiteServer::HandleLivePage() {
       "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>ORBILOG reference site</title>"
       "<style>table{border-collapse:collapse}td,th{border:1px solid #999;padding:2px 6px}</style>"
       "</head><body>\n<h1>Live flights</h1>\n");
-  html += HtmlTable(m_store.LiveFlights());
+  html += HtmlTable(Store.LiveFlights());
   html += QStringLiteral("<h1>Filed reports</h1>\n<p>The last %1.</p>\n").arg(kLivePageReports);
-  std::vector<TSiteRow> reports = m_store.LatestReports(kLivePageReports);
+  std::vector<TSiteRow> reports = Store.LatestReports(kLivePageReports);
   html += HtmlTable(reports);
   html += QStringLiteral("</body></html>\n");
   return {200, html.toStdString(), "text/html; charset=utf-8", {}};
@@ -465,7 +463,7 @@ TSiteReply TSiteServer::HandleRequestsLog(const THttpRequest &request) {
   int limit = 0;
   PageOf(request, after, limit);
   QJsonArray array;
-  for (const TSiteRow &row : m_store.Requests(after, limit)) {
+  for (const TSiteRow &row : Store.Requests(after, limit)) {
     QJsonObject object;
     object.insert(QStringLiteral("id"), QString::fromStdString(row.at(0).second).toLongLong());
     object.insert(QStringLiteral("endpoint"), QString::fromStdString(row.at(1).second));
@@ -487,8 +485,8 @@ TSiteReply TSiteServer::HandleState(const THttpRequest &request) {
   int limit = 0;
   PageOf(request, after, limit);
   QJsonObject object;
-  object.insert(QStringLiteral("live_flights"), RowsJson(m_store.LiveFlights()));
-  object.insert(QStringLiteral("reports"), RowsJson(m_store.Reports(after, limit)));
+  object.insert(QStringLiteral("live_flights"), RowsJson(Store.LiveFlights()));
+  object.insert(QStringLiteral("reports"), RowsJson(Store.Reports(after, limit)));
   return {200,
           QJsonDocument(object).toJson(QJsonDocument::Indented).toStdString(),
           "application/json",
@@ -498,22 +496,21 @@ TSiteReply TSiteServer::HandleState(const THttpRequest &request) {
 bool TSiteServer::HostAccepted(const std::string &host) const {
   const std::string name = Lower(HostName(host));
   if (IsIpLiteral(name) || name == "localhost") return true;
-  return std::any_of(m_config.ServerNames.begin(), m_config.ServerNames.end(),
+  return std::any_of(Config.ServerNames.begin(), Config.ServerNames.end(),
                      [&](const std::string &allowed) { return Lower(allowed) == name; });
 }
 
 std::string TSiteServer::ApiRefusal(const THttpRequest &request) const {
   const std::string authorization = request.Header("Authorization");
   const std::string prefix = "Bearer ";
-  if (!m_config.ApiToken.empty() &&
-      authorization.size() == prefix.size() + m_config.ApiToken.size() &&
+  if (!Config.ApiToken.empty() && authorization.size() == prefix.size() + Config.ApiToken.size() &&
       authorization.compare(0, prefix.size(), prefix) == 0 &&
-      sodium_memcmp(authorization.data() + prefix.size(), m_config.ApiToken.data(),
-                    m_config.ApiToken.size()) == 0)
+      sodium_memcmp(authorization.data() + prefix.size(), Config.ApiToken.data(),
+                    Config.ApiToken.size()) == 0)
     return std::string();
-  if (m_config.ApiOpenOnLoopback && IsLoopback(request.ClientAddress)) return std::string();
+  if (Config.ApiOpenOnLoopback && IsLoopback(request.ClientAddress)) return std::string();
   return "the API needs \"Authorization: Bearer TOKEN\" with the token of --api-token-file" +
-         std::string(m_config.ApiOpenOnLoopback ? ", or a request from this machine" : "");
+         std::string(Config.ApiOpenOnLoopback ? ", or a request from this machine" : "");
 }
 
 TSiteReply TSiteServer::Handle(const THttpRequest &request) {
@@ -555,7 +552,7 @@ TSiteReply TSiteServer::Handle(const THttpRequest &request) {
     if (path == "/") return HandleLivePage();
     const std::string refusal = ApiRefusal(request);
     if (!refusal.empty())
-      return Refused(m_config.ApiToken.empty() ? 403 : 401, "Error: " + refusal + "\n",
+      return Refused(Config.ApiToken.empty() ? 403 : 401, "Error: " + refusal + "\n",
                      "API without access");
     return path == "/api/requests" ? HandleRequestsLog(request) : HandleState(request);
   }
@@ -565,7 +562,7 @@ TSiteReply TSiteServer::Handle(const THttpRequest &request) {
 THttpResponse TSiteServer::Answer(const THttpRequest &connected) {
   const THttpRequest *seen = &connected;
   THttpRequest forwarded;
-  const std::vector<std::string> &proxies = m_config.TrustedProxies;
+  const std::vector<std::string> &proxies = Config.TrustedProxies;
   if (std::find(proxies.begin(), proxies.end(), connected.ClientAddress) != proxies.end() &&
       connected.HasHeader("X-Forwarded-For")) {
     // The proxy appends the address that connected to it; earlier entries are the client's word.
@@ -580,8 +577,8 @@ THttpResponse TSiteServer::Answer(const THttpRequest &connected) {
   }
   const THttpRequest &request = *seen;
   TSiteReply reply = Handle(request);
-  if (!reply.Refusal.empty() && m_log)
-    m_log("refused " + CutText(request.Method, 16) + " " + CutText(request.Path, 64) + " from " +
-          request.ClientAddress + ": " + std::to_string(reply.Status) + " " + reply.Refusal);
+  if (!reply.Refusal.empty() && Log)
+    Log("refused " + CutText(request.Method, 16) + " " + CutText(request.Path, 64) + " from " +
+        request.ClientAddress + ": " + std::to_string(reply.Status) + " " + reply.Refusal);
   return {reply.Status, std::move(reply.Body), std::move(reply.ContentType), {}};
 }

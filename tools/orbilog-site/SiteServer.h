@@ -56,7 +56,7 @@ struct TSiteReply {
 // (the one before stays) and is reported once.
 class TPublishedTimetable {
 public:
-  explicit TPublishedTimetable(std::string path) : m_path(std::move(path)) {}
+  explicit TPublishedTimetable(std::string path) : FPath(std::move(path)) {}
   // Reads and checks the file now; false with error when it cannot be read or fails the checks.
   bool Load(std::string &error);
   // The current document and its upper-case MD5; empty digest when none has passed yet.
@@ -64,12 +64,12 @@ public:
                const std::function<void(const std::string &)> &log);
 
 private:
-  std::string m_path;
-  std::mutex m_mutex;
-  QByteArray m_document;
-  std::string m_digest;
-  std::int64_t m_size = -1, m_modified = -1; // of the file last looked at
-  bool m_reported = false;
+  std::string FPath;
+  std::mutex Mutex;
+  QByteArray Document;
+  std::string Digest;
+  std::int64_t Size = -1, Modified = -1; // of the file last looked at
+  bool Reported = false;
 };
 
 class TSiteServer {
@@ -106,13 +106,13 @@ private:
   // Keeps the address window open; written at most once a minute per pilot and address.
   bool KeepAddress(const std::string &pilotID, const std::string &address);
 
-  TSiteStore &m_store;
-  TSiteConfig m_config;
-  TLog m_log;
-  TPublishedTimetable m_timetable;
-  std::string m_dummyHash; // verified for unknown IDs, so that they cost as much as known ones
-  std::counting_semaphore<64> m_hashing; // password checks at once (64 MiB each)
-  std::mutex m_loginMutex;
-  std::map<std::string, std::vector<std::chrono::steady_clock::time_point>> m_failedLogins;
-  std::map<std::string, std::chrono::steady_clock::time_point> m_addressWritten;
+  TSiteStore &Store;
+  TSiteConfig Config;
+  TLog Log;
+  TPublishedTimetable FTimetable;
+  std::string DummyHash; // verified for unknown IDs, so that they cost as much as known ones
+  std::counting_semaphore<64> Hashing; // password checks at once (64 MiB each)
+  std::mutex LoginMutex;
+  std::map<std::string, std::vector<std::chrono::steady_clock::time_point>> FailedLogins;
+  std::map<std::string, std::chrono::steady_clock::time_point> AddressWritten;
 };

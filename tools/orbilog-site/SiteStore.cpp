@@ -101,26 +101,26 @@ std::string PilotNumberOf(const std::string &id) {
 }
 
 TSiteStore::~TSiteStore() {
-  if (m_db) sqlite3_close(m_db);
+  if (Db) sqlite3_close(Db);
 }
 
 void TSiteStore::SetError(const std::string &what) {
-  m_error = what + ": " + (m_db ? sqlite3_errmsg(m_db) : "no database");
+  FError = what + ": " + (Db ? sqlite3_errmsg(Db) : "no database");
 }
 
 std::string TSiteStore::Error() const {
-  std::lock_guard lock(m_mutex);
-  return m_error;
+  std::lock_guard lock(Mutex);
+  return FError;
 }
 
 bool TSiteStore::Open(const std::string &path) {
-  std::lock_guard lock(m_mutex);
+  std::lock_guard lock(Mutex);
   if (sodium_init() < 0) {
-    m_error = "libsodium could not be initialised";
+    FError = "libsodium could not be initialised";
     return false;
   }
-  m_path = path;
-  if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+  Path = path;
+  if (sqlite3_open_v2(path.c_str(), &Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
       SQLITE_OK) {
     SetError("cannot open database " + path);
     return false;
@@ -128,13 +128,13 @@ bool TSiteStore::Open(const std::string &path) {
   // Pilots' data and password hashes: for the site's owner alone, also in a database that an
   // earlier version created readable by everyone.
   chmod(path.c_str(), S_IRUSR | S_IWUSR);
-  sqlite3_extended_result_codes(m_db, 1);
-  sqlite3_busy_timeout(m_db, 5000);
+  sqlite3_extended_result_codes(Db, 1);
+  sqlite3_busy_timeout(Db, 5000);
   // Write-ahead log: a write costs one sync at checkpoints instead of two per statement, and a
   // killed site still leaves a whole database (the log is replayed or ignored at the next open).
   if (!Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;") || !Exec(kSchema)) return false;
   // Databases of earlier versions lack the client address of logged requests.
-  sqlite3_exec(m_db, "ALTER TABLE requests ADD COLUMN address TEXT NOT NULL DEFAULT ''", nullptr,
+  sqlite3_exec(Db, "ALTER TABLE requests ADD COLUMN address TEXT NOT NULL DEFAULT ''", nullptr,
                nullptr, nullptr);
   return MigratePilotIDs();
 }
@@ -153,8 +153,8 @@ bool TSiteStore::MigratePilotIDs() {
 
 bool TSiteStore::Exec(const char *sql) {
   char *message = nullptr;
-  if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-    m_error = std::string("database error: ") + (message ? message : "unknown");
+  if (sqlite3_exec(Db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    FError = std::string("database error: ") + (message ? message : "unknown");
     sqlite3_free(message);
     return false;
   }
@@ -163,7 +163,7 @@ bool TSiteStore::Exec(const char *sql) {
 
 sqlite3_stmt *TSiteStore::Prepare(const char *sql, const std::vector<std::string> &params) {
   sqlite3_stmt *stmt = nullptr;
-  if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+  if (sqlite3_prepare_v2(Db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
     SetError("cannot prepare statement");
     return nullptr;
   }
@@ -176,7 +176,7 @@ sqlite3_stmt *TSiteStore::Prepare(const char *sql, const std::vector<std::string
 bool TSiteStore::RunOnce(const char *sql, const std::vector<std::string> &params, int &code) {
   sqlite3_stmt *stmt = Prepare(sql, params);
   if (!stmt) {
-    code = sqlite3_extended_errcode(m_db);
+    code = sqlite3_extended_errcode(Db);
     return false;
   }
   code = sqlite3_step(stmt);
@@ -186,67 +186,66 @@ bool TSiteStore::RunOnce(const char *sql, const std::vector<std::string> &params
 }
 
 bool TSiteStore::Run(const char *sql, const std::vector<std::string> &params) {
-  std::lock_guard lock(m_mutex);
+  std::lock_guard lock(Mutex);
   // The file was removed under the running site: write it back first, so this write lands in
   // the file and nothing stored so far is lost.
-  if (FileMissing(m_path) && !RestoreRemovedFile()) return false;
+  if (FileMissing(Path) && !RestoreRemovedFile()) return false;
   int code = 0;
   if (RunOnce(sql, params, code)) return true;
   if (code == SQLITE_READONLY_DBMOVED && RestoreRemovedFile() && RunOnce(sql, params, code))
     return true;
-  if (m_log) m_log("storage error: " + m_error);
+  if (Log) Log("storage error: " + FError);
   return false;
 }
 
 bool TSiteStore::RestoreRemovedFile() {
   const auto fail = [&](const std::string &what) {
-    m_error = what;
-    if (m_log) m_log("storage error: " + m_error);
+    FError = what;
+    if (Log) Log("storage error: " + FError);
     return false;
   };
-  if (!FileMissing(m_path))
+  if (!FileMissing(Path))
     // Replaced by another file (an operator's restore, say): that file is not overwritten.
-    return fail("the database file " + m_path +
-                " was replaced while the site ran; restart the site");
+    return fail("the database file " + Path + " was replaced while the site ran; restart the site");
   // Copied beside the path first: the removed file's write-ahead log is still in the folder under
   // the path's name and must not be read into a new file there.
-  const std::string copy = m_path + ".restoring";
+  const std::string copy = Path + ".restoring";
   std::remove(copy.c_str());
   sqlite3 *fresh = nullptr;
   bool copied = sqlite3_open_v2(copy.c_str(), &fresh, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                                 nullptr) == SQLITE_OK;
-  sqlite3_backup *backup = copied ? sqlite3_backup_init(fresh, "main", m_db, "main") : nullptr;
+  sqlite3_backup *backup = copied ? sqlite3_backup_init(fresh, "main", Db, "main") : nullptr;
   copied = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
   if (backup) sqlite3_backup_finish(backup);
   const std::string why = fresh ? sqlite3_errmsg(fresh) : "out of memory";
   sqlite3_close(fresh);
   if (!copied) {
     std::remove(copy.c_str());
-    return fail("the database file " + m_path + " was removed and cannot be written back: " + why);
+    return fail("the database file " + Path + " was removed and cannot be written back: " + why);
   }
-  sqlite3_close(m_db);
-  m_db = nullptr;
-  std::remove((m_path + "-wal").c_str());
-  std::remove((m_path + "-shm").c_str());
-  if (std::rename(copy.c_str(), m_path.c_str()) != 0 ||
-      sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-    return fail("the database file " + m_path + " was removed and could not be put back");
-  chmod(m_path.c_str(), S_IRUSR | S_IWUSR);
-  sqlite3_extended_result_codes(m_db, 1);
-  sqlite3_busy_timeout(m_db, 5000);
+  sqlite3_close(Db);
+  Db = nullptr;
+  std::remove((Path + "-wal").c_str());
+  std::remove((Path + "-shm").c_str());
+  if (std::rename(copy.c_str(), Path.c_str()) != 0 ||
+      sqlite3_open_v2(Path.c_str(), &Db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    return fail("the database file " + Path + " was removed and could not be put back");
+  chmod(Path.c_str(), S_IRUSR | S_IWUSR);
+  sqlite3_extended_result_codes(Db, 1);
+  sqlite3_busy_timeout(Db, 5000);
   Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
-  if (m_log)
-    m_log("storage error: the database file " + m_path +
-          " was removed while the site ran; written back from the open database");
+  if (Log)
+    Log("storage error: the database file " + Path +
+        " was removed while the site ran; written back from the open database");
   return true;
 }
 
 std::vector<TSiteRow> TSiteStore::Query(const char *sql, const std::vector<std::string> &params) {
-  std::lock_guard lock(m_mutex);
+  std::lock_guard lock(Mutex);
   std::vector<TSiteRow> rows;
   sqlite3_stmt *stmt = Prepare(sql, params);
   if (!stmt) {
-    if (m_log) m_log("storage error: " + m_error);
+    if (Log) Log("storage error: " + FError);
     return rows;
   }
   int code = SQLITE_ROW;
@@ -263,7 +262,7 @@ std::vector<TSiteRow> TSiteStore::Query(const char *sql, const std::vector<std::
   }
   if (code != SQLITE_DONE) {
     SetError("cannot read");
-    if (m_log) m_log("storage error: " + m_error);
+    if (Log) Log("storage error: " + FError);
   }
   sqlite3_finalize(stmt);
   return rows;
@@ -273,19 +272,19 @@ bool TSiteStore::AddPilot(const std::string &pilotID, const std::string &passwor
   const std::string id = UpperPilotID(pilotID);
   for (const TSitePilot &other : FindPilotsByNumber(PilotNumberOf(id)))
     if (other.PilotID != id) {
-      std::lock_guard lock(m_mutex);
-      m_error = "pilot " + other.PilotID + " already has the pilot number " + PilotNumberOf(id) +
-                " (reports name pilots by number, so each number must be unique)";
+      std::lock_guard lock(Mutex);
+      FError = "pilot " + other.PilotID + " already has the pilot number " + PilotNumberOf(id) +
+               " (reports name pilots by number, so each number must be unique)";
       return false;
     }
   char hash[crypto_pwhash_STRBYTES];
   if (crypto_pwhash_str(hash, password.c_str(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                         crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
-    std::lock_guard lock(m_mutex);
-    m_error = "out of memory while hashing the password";
+    std::lock_guard lock(Mutex);
+    FError = "out of memory while hashing the password";
     return false;
   }
-  std::lock_guard lock(m_mutex);
+  std::lock_guard lock(Mutex);
   sqlite3_stmt *stmt = Prepare("INSERT OR REPLACE INTO pilots (pilot_id, password_hash, hours) "
                                "VALUES (?1, ?2, ?3)",
                                {id, hash});
@@ -354,7 +353,7 @@ bool TSiteStore::InsertFlight(const std::string &pilotID, const std::string &fli
 }
 
 bool TSiteStore::ChangeFlight(const std::string &pilotID, const TSitePairs &values) {
-  std::lock_guard lock(m_mutex);
+  std::lock_guard lock(Mutex);
   if (!Run("INSERT OR IGNORE INTO live_flights (pilotid) VALUES (?1)", {pilotID})) return false;
   std::string sql = "UPDATE live_flights SET updated = datetime('now')";
   std::vector<std::string> params{pilotID};
@@ -372,7 +371,7 @@ bool TSiteStore::DeleteFlight(const std::string &pilotID) {
 
 bool TSiteStore::AddReport(const std::string &pilotID, const TSitePairs &values, int windowSeconds,
                            bool &stored) {
-  std::lock_guard lock(m_mutex);
+  std::lock_guard lock(Mutex);
   stored = false;
   std::string same = "SELECT 1 FROM reports WHERE pilot = ?1 AND filed >= datetime('now', ?2)";
   std::string sql = "INSERT INTO reports (pilot";
@@ -395,12 +394,12 @@ bool TSiteStore::AddReport(const std::string &pilotID, const TSitePairs &values,
 
 bool TSiteStore::LogRequest(const std::string &endpoint, const std::string &pairsJson,
                             const std::string &reply, const std::string &address, int keep) {
-  std::lock_guard lock(m_mutex);
+  std::lock_guard lock(Mutex);
   if (!Run("INSERT INTO requests (endpoint, pairs, reply, address) VALUES (?1, ?2, ?3, ?4)",
            {endpoint, pairsJson, reply, address}))
     return false;
   // The oldest entries go in batches, so that the log never holds much more than keep.
-  if (++m_logWrites % 64 == 0 || m_logWrites == 1)
+  if (++LogWrites % 64 == 0 || LogWrites == 1)
     return Run("DELETE FROM requests WHERE id <= (SELECT max(id) FROM requests) - ?1",
                {std::to_string(keep)});
   return true;

@@ -41,7 +41,7 @@ public:
   bool Open(const std::string &path);
   std::string Error() const;
   // Where storage errors are reported (a line each; standard error in the site); any thread.
-  void SetErrorLog(std::function<void(const std::string &)> log) { m_log = std::move(log); }
+  void SetErrorLog(std::function<void(const std::string &)> log) { Log = std::move(log); }
 
   // Adds or replaces a pilot; the password is hashed here (libsodium crypto_pwhash_str). False
   // with Error() when another pilot has the same pilot number.
@@ -90,10 +90,10 @@ private:
   bool RestoreRemovedFile();
   bool MigratePilotIDs();
 
-  std::string m_path;
-  sqlite3 *m_db = nullptr;
-  mutable std::recursive_mutex m_mutex; // the server's threads share the database and m_error
-  std::string m_error;
-  std::function<void(const std::string &)> m_log;
-  int m_logWrites = 0;
+  std::string Path;
+  sqlite3 *Db = nullptr;
+  mutable std::recursive_mutex Mutex; // the server's threads share the database and FError
+  std::string FError;
+  std::function<void(const std::string &)> Log;
+  int LogWrites = 0;
 };

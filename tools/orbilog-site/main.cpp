@@ -65,27 +65,26 @@ int Fail(const std::string &text) {
 class TStderrLog {
 public:
   void operator()(const std::string &line) {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(Mutex);
     const auto now = std::chrono::steady_clock::now();
-    if (now - m_windowStart >= std::chrono::seconds(1)) {
-      if (m_dropped)
-        std::cerr << "orbilog-site: (" << m_dropped
-                  << " more lines in the last second not shown)\n";
-      m_windowStart = now;
-      m_lines = 0;
-      m_dropped = 0;
+    if (now - WindowStart >= std::chrono::seconds(1)) {
+      if (Dropped)
+        std::cerr << "orbilog-site: (" << Dropped << " more lines in the last second not shown)\n";
+      WindowStart = now;
+      FLines = 0;
+      Dropped = 0;
     }
-    if (++m_lines > 20) {
-      ++m_dropped;
+    if (++FLines > 20) {
+      ++Dropped;
       return;
     }
     std::cerr << "orbilog-site: " << line << "\n" << std::flush;
   }
 
 private:
-  std::mutex m_mutex;
-  std::chrono::steady_clock::time_point m_windowStart;
-  int m_lines = 0, m_dropped = 0;
+  std::mutex Mutex;
+  std::chrono::steady_clock::time_point WindowStart;
+  int FLines = 0, Dropped = 0;
 };
 
 bool IsVersionText(const std::string &text) {

@@ -44,28 +44,28 @@ void Print(const QString &text) {
 // The hard limit: ends the process even while the UI thread waits in an exchange.
 class TWatchdog {
 public:
-  explicit TWatchdog(int seconds) : FThread([this, seconds] { Run(seconds); }) {}
+  explicit TWatchdog(int seconds) : Thread([this, seconds] { Run(seconds); }) {}
   ~TWatchdog() {
     {
-      std::lock_guard lock(FMutex);
-      FDone = true;
+      std::lock_guard lock(Mutex);
+      Done = true;
     }
-    FWake.notify_all();
-    FThread.join();
+    Wake.notify_all();
+    Thread.join();
   }
 
 private:
   void Run(int seconds) {
-    std::unique_lock lock(FMutex);
-    if (FWake.wait_for(lock, std::chrono::seconds(seconds), [this] { return FDone; })) return;
+    std::unique_lock lock(Mutex);
+    if (Wake.wait_for(lock, std::chrono::seconds(seconds), [this] { return Done; })) return;
     Print(QStringLiteral("timeout: %1 s passed before the report was filed").arg(seconds));
     _exit(ExitTimeout);
   }
 
-  std::mutex FMutex;
-  std::condition_variable FWake;
-  bool FDone = false;
-  std::thread FThread;
+  std::mutex Mutex;
+  std::condition_variable Wake;
+  bool Done = false;
+  std::thread Thread;
 };
 
 // The pilot's part at the window: select the flight, start it at the gate, end it in
@@ -77,10 +77,10 @@ public:
   // closeAfterFailures: the window is closed after that many failed flight reports (0: the
   // report is tried again every 5 s until the time-out).
   TUnattendedFlight(TProgram &program, int closeAfterFailures)
-      : P(program), FCloseAfterFailures(closeAfterFailures) {
+      : P(program), CloseAfterFailures(closeAfterFailures) {
     P.Pilot.OnEvent = [this](const QString &entry) { OnPilotEvent(entry); };
     FSinceStart.start();
-    FSinceEnd.start();
+    SinceEnd.start();
   }
 
   bool Finished() const { return FFinished; }
@@ -89,37 +89,37 @@ public:
   void Step() {
     if (FFinished) return;
     ReportChanges();
-    if (P.Workflow->CurrentFlight.FlightID != 0) FSelected = true;
+    if (P.Workflow->CurrentFlight.FlightID != 0) Selected = true;
     // Closed once the window is ready for the next flight (the reset redrawn, the site's
     // withdrawal through), as a pilot would see it.
-    if (FFiled || FClosedUnfiled || FGivenUp) {
+    if (Filed || ClosedUnfiled || GivenUp) {
       if (!P.Workflow->Busy()) Close();
       return;
     }
     const bool tracked = P.Form.DataSendEnabled();
     if (P.ButtonEnabled(TMainButton::EndFlight)) {
       // Pressed again a while after a failed report, as a pilot would.
-      if (FEndPresses == 0 || FSinceEnd.elapsed() > 5000) {
-        ++FEndPresses;
-        FSinceEnd.restart();
+      if (EndPresses == 0 || SinceEnd.elapsed() > 5000) {
+        ++EndPresses;
+        SinceEnd.restart();
         P.Click("btnEndFlight");
       }
     } else if (!tracked && P.Workflow->CurrentFlight.FlightID == 0 &&
                P.ButtonEnabled(TMainButton::Schedules)) {
-      if (FSelected) return Finish(ExitFailed, QStringLiteral("the flight ended without a report"));
-      if (FSelectTried)
+      if (Selected) return Finish(ExitFailed, QStringLiteral("the flight ended without a report"));
+      if (SelectTried)
         return Finish(
             ExitFailed,
             QStringLiteral("flight %1 could not be selected").arg(P.Pilot.FlightToSelect));
-      FSelectTried = true;
+      SelectTried = true;
       P.Click("btnSchedules");
     } else if (!tracked && P.ButtonEnabled(TMainButton::StartFlight) &&
                P.Label(TMainLabel::Phase) == QLatin1String(PhaseName(fpPreFlight))) {
-      if (FStartPresses > 0 && FSinceStart.elapsed() < 2000) return;
-      if (FStartPresses > 0 && FQuestionsAnsweredNo > FNoAtLastStart)
+      if (StartPresses > 0 && FSinceStart.elapsed() < 2000) return;
+      if (StartPresses > 0 && QuestionsAnsweredNo > NoAtLastStart)
         return Finish(ExitFailed, QStringLiteral("the flight was not started: answered No"));
-      ++FStartPresses;
-      FNoAtLastStart = FQuestionsAnsweredNo;
+      ++StartPresses;
+      NoAtLastStart = QuestionsAnsweredNo;
       FSinceStart.restart();
       P.Click("btnStartFlight");
     }
@@ -135,12 +135,12 @@ private:
       Print(entry + QStringLiteral(" -> No"));
     else
       Print(entry);
-    if (question && !P.Pilot.AnswerYes) ++FQuestionsAnsweredNo;
-    if (entry.startsWith(QLatin1String("message: Flight report sent."))) FFiled = true;
-    if (entry.startsWith(QLatin1String("message: Flight closed."))) FClosedUnfiled = true;
+    if (question && !P.Pilot.AnswerYes) ++QuestionsAnsweredNo;
+    if (entry.startsWith(QLatin1String("message: Flight report sent."))) Filed = true;
+    if (entry.startsWith(QLatin1String("message: Flight closed."))) ClosedUnfiled = true;
     if (entry.startsWith(QLatin1String("message: Error sending flight report!")) &&
-        ++FFailedReports == FCloseAfterFailures)
-      FGivenUp = true;
+        ++FailedReports == CloseAfterFailures)
+      GivenUp = true;
   }
 
   // Prints each value the pilot watches when it changes.
@@ -154,8 +154,8 @@ private:
                                        {"tracking", TMainLabel::FlightTracking}};
     for (std::size_t i = 0; i < std::size(watched); ++i) {
       const QString now = P.Label(watched[i].Label);
-      if (now != FShown[i]) Print(QLatin1String(watched[i].Name) + QStringLiteral(": ") + now);
-      FShown[i] = now;
+      if (now != Shown[i]) Print(QLatin1String(watched[i].Name) + QStringLiteral(": ") + now);
+      Shown[i] = now;
     }
     struct TStage {
       const char *Name;
@@ -168,11 +168,11 @@ private:
         {"IN", TMainLabel::INlocal, TMainLabel::INzulu, TMainLabel::INfuel}};
     for (std::size_t i = 0; i < std::size(stages); ++i) {
       const QString local = P.Label(stages[i].Local);
-      if (!local.isEmpty() && FStageShown[i].isEmpty())
+      if (!local.isEmpty() && StageShown[i].isEmpty())
         Print(QStringLiteral("stage: %1 local %2, UTC %3, fuel %4")
                   .arg(QLatin1String(stages[i].Name), local, P.Label(stages[i].Zulu),
                        P.Label(stages[i].Fuel)));
-      FStageShown[i] = local;
+      StageShown[i] = local;
     }
   }
 
@@ -180,8 +180,8 @@ private:
     // The close questions, then the closing steps.
     if (!P.Form.close()) return Finish(ExitFailed, QStringLiteral("the window did not close"));
     Print(QStringLiteral("closed"));
-    if (FFiled) return Finish(ExitFiled, QStringLiteral("filed and closed"));
-    if (FGivenUp) return Finish(ExitFailed, QStringLiteral("closed with the report not filed"));
+    if (Filed) return Finish(ExitFiled, QStringLiteral("filed and closed"));
+    if (GivenUp) return Finish(ExitFailed, QStringLiteral("closed with the report not filed"));
     Finish(ExitFailed, QStringLiteral("the flight was closed without a report"));
   }
 
@@ -192,16 +192,16 @@ private:
   }
 
   TProgram &P;
-  std::array<QString, 3> FShown;
-  std::array<QString, 4> FStageShown;
-  QElapsedTimer FSinceStart, FSinceEnd;
-  int FStartPresses = 0, FEndPresses = 0;
-  int FQuestionsAnsweredNo = 0, FNoAtLastStart = 0;
-  bool FSelectTried = false, FSelected = false;
-  bool FFiled = false, FClosedUnfiled = false;
-  const int FCloseAfterFailures;
-  int FFailedReports = 0;
-  bool FGivenUp = false;
+  std::array<QString, 3> Shown;
+  std::array<QString, 4> StageShown;
+  QElapsedTimer FSinceStart, SinceEnd;
+  int StartPresses = 0, EndPresses = 0;
+  int QuestionsAnsweredNo = 0, NoAtLastStart = 0;
+  bool SelectTried = false, Selected = false;
+  bool Filed = false, ClosedUnfiled = false;
+  const int CloseAfterFailures;
+  int FailedReports = 0;
+  bool GivenUp = false;
   bool FFinished = false;
   int FResult = ExitFailed;
 };

@@ -1,7 +1,6 @@
 #pragma once
-// The block time of a flight report in hours to the nearest tenth. Pure function used by
-// TMainWorkflow::btnEndFlightClick (the start and end clock texts are the request's own
-// FormatHourMinute).
+// The block time of a flight report in hours to the nearest tenth. Pure function used by the end
+// of a flight on the UI thread (the report's start and end clock texts are FormatHourMinute's).
 
 #include "model/TimeOfDay.h"
 

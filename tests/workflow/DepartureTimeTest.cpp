@@ -1,7 +1,7 @@
 // Time-shift rules: the 30-minute window before departure and the offered clock time.
 #include <gtest/gtest.h>
 
-#include "workflow/TimeShift.h"
+#include "workflow/DepartureTime.h"
 
 namespace {
 TDateTime T(int h, int m, int s = 0, int ms = 0) { return EncodeTime(h, m, s, ms); }

@@ -1,4 +1,4 @@
-#include "simlink/SimulatorLink.h"
+#include "simlink/SimulatorSource.h"
 
 #include <cmath>
 

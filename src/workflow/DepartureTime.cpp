@@ -1,4 +1,4 @@
-#include "workflow/TimeShift.h"
+#include "workflow/DepartureTime.h"
 
 namespace {
 constexpr double kSecondsPerDay = 86400.0;

@@ -1,4 +1,4 @@
-#include "workflow/PirepValues.h"
+#include "workflow/BlockTime.h"
 
 double BlockTimeHours(TDateTime outZulu, TDateTime inZulu) {
   const std::int64_t seconds = MsBetweenAcrossMidnight(outZulu, inZulu) / 1000;

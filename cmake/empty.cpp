@@ -1,1 +1,0 @@
-// Intentionally empty: lets a library without sources yet configure and link.
