@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "model/WholeFile.h"
+#include "platform/FileAppend.h"
 
 QString JournalFileName(const QString &appFolder, const QString &pilotID) {
   QString name = QStringLiteral("flight_journal_");
@@ -28,6 +29,15 @@ QString PointsFileFor(const QString &fileName) {
 
 bool SamePoint(const TLoggingPoint &a, const TLoggingPoint &b) {
   return a.Latitude == b.Latitude && a.Longitude == b.Longitude && a.Altitude == b.Altitude;
+}
+
+bool Append(const QString &fileName, qint64 keepSize, const QByteArray &bytes, QString &error) {
+  std::string why;
+  if (AppendSynced(fileName.toStdString(), keepSize, bytes.constData(),
+                   static_cast<std::size_t>(bytes.size()), why))
+    return true;
+  error = QString::fromStdString(why);
+  return false;
 }
 
 bool ReadAll(const QString &fileName, QByteArray &bytes, QString &error) {
@@ -71,7 +81,7 @@ bool TJournalFile::WritePoints(const std::vector<TLoggingPoint> &points, QString
   if (continues && points.size() == Written.Count) return true;
   const QByteArray text = RoutePointsText(points, continues ? Written.Count : 0);
   const qint64 kept = continues ? Written.Bytes : 0;
-  if (continues ? !AppendToFile(FPointsFileName, kept, text, error)
+  if (continues ? !Append(FPointsFileName, kept, text, error)
                 : !WriteWholeFile(FPointsFileName, text, error)) {
     // A failed append leaves the known points in place (the next one cuts what it left); after
     // a failed rewrite the file may still hold another flight's points.

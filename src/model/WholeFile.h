@@ -12,10 +12,3 @@
 // when given, tells whether the temporary file could be made at all (false: nothing was written).
 bool WriteWholeFile(const QString &fileName, const QByteArray &bytes, QString &error,
                     bool *created = nullptr);
-
-// Cuts fileName to keepSize bytes (dropping whatever a failed earlier append left behind),
-// appends bytes and syncs the file to disk; creates the file when keepSize is 0 and it is
-// missing. False with the reason in error; the first keepSize bytes are then still as they were.
-// For files that only grow, whose whole rewrite would cost more than the new bytes.
-bool AppendToFile(const QString &fileName, qint64 keepSize, const QByteArray &bytes,
-                  QString &error);

@@ -1,5 +1,6 @@
 // The Qt-free Windows files of src/platform under Wine: the ANSI code page conversion, the
-// options of listening sockets and the data protection API on bytes.
+// options of listening sockets and the data protection API on bytes (the durable appends'
+// tests, ../platform/FileAppendTest.cpp, are built into the same program).
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
