@@ -126,6 +126,11 @@ THttpResult Exchange(const QString &url, const QByteArray *body, long timeout,
 }
 } // namespace
 
+QString AddressTriedLine(const QString &url, const QString &error) {
+  return QStringLiteral("Address tried: ") + url +
+         (error.isEmpty() ? QString() : QStringLiteral(" (") + error + QLatin1Char(')'));
+}
+
 THttpResult THttpClient::PostForm(const QString &url, const QByteArray &body) const {
   Transfer transfer;
   return Exchange(url, &body, Timeout, Abort, transfer);

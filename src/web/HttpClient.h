@@ -18,6 +18,10 @@ struct THttpResult {
   QString Error;          // why the exchange failed, when it did
 };
 
+// "Address tried: <url> (<error>)": the line that follows a failed exchange's message, so that
+// the pilot sees which address did not answer and why (the reason is left out when empty).
+QString AddressTriedLine(const QString &url, const QString &error);
+
 class THttpClient {
 public:
   // Seconds per network operation; tests may shorten it. abort, when given, is read from the

@@ -68,8 +68,8 @@ QString LoginOutcomeMessage(TLoginOutcome outcome) {
 
 QString LoginConnectionMessage(const QString &url, const QString &error) {
   return QStringLiteral("Error connecting server! Check your connection to internet and try "
-                        "again!\rAddress tried: ") +
-         url + (error.isEmpty() ? QString() : QStringLiteral(" (") + error + QLatin1Char(')'));
+                        "again!\r") +
+         AddressTriedLine(url, error);
 }
 
 TFormPairs BuildLoginRequest(const QString &pilotID, const QString &password) {

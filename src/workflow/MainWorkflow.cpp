@@ -2,6 +2,7 @@
 
 #include "schedules/ScheduleUpdate.h"
 #include "settings/SettingsFile.h"
+#include "web/HttpClient.h"
 #include "web/Login.h"
 #include "web/VerInfo.h"
 #include "web/VersionCheck.h"
@@ -90,7 +91,7 @@ TSiteTicket TMainWorkflow::Send(const TFormPairs &request, bool forPilot, TReply
                      }
                      QString reply;
                      const bool completed = TStatusClient::ReadReply(result, reply);
-                     if (then) then(completed, reply);
+                     if (then) then(completed, completed ? reply : result.Error);
                    }));
 }
 
@@ -483,7 +484,8 @@ void TMainWorkflow::FileReport(const TFormPairs &request) {
       Journal.ReportUnfiled(request);
       Dialogs.ShowMessage(
           !completed ? QStringLiteral("Error sending flight report! Please, check you internet "
-                                      "connection and try again!")
+                                      "connection and try again!\r") +
+                           AddressTriedLine(Status.EndpointUrl(), reply)
                      : QStringLiteral("Error sending flight report! Error in response!"));
       return;
     }

@@ -148,6 +148,7 @@ public:
 
 private:
   class TDialogAdapters;
+  // reply: the site's answer when the exchange completed, else why it failed.
   using TReplyStep = std::function<void(bool completed, const QString &reply)>;
 
   QString SettingsPath() const;

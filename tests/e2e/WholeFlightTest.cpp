@@ -470,7 +470,14 @@ TEST_F(WholeFlight, SiteGoesAwayMidFlight) {
   // Filing without the site: the pilot is told, and the flight stays as it was.
   ASSERT_TRUE(TProgram::Until([&] { return p.ButtonEnabled(TMainButton::EndFlight); }, 5000));
   ASSERT_TRUE(ClickAndAwaitMessage(p, "btnEndFlight"));
-  EXPECT_EQ(FlightMessages(p), QStringList{kSendFailed});
+  ASSERT_EQ(FlightMessages(p).size(), 1);
+  const QString failed = FlightMessages(p)[0];
+  EXPECT_EQ(failed.section(QLatin1Char('\r'), 0, 0), kSendFailed);
+  EXPECT_TRUE(
+      failed.section(QLatin1Char('\r'), 1)
+          .startsWith(QStringLiteral("Address tried: http://127.0.0.1:%1/acars_status_2012.php (")
+                          .arg(port)))
+      << failed.toStdString();
   EXPECT_EQ(p.Label(TMainLabel::Flight), QStringLiteral("1204"));
   EXPECT_TRUE(p.ButtonEnabled(TMainButton::EndFlight));
   EXPECT_FALSE(p.ButtonEnabled(TMainButton::StartFlight));
@@ -482,7 +489,7 @@ TEST_F(WholeFlight, SiteGoesAwayMidFlight) {
   ASSERT_TRUE(World.Site.Serve(port)) << World.Site.Error().toStdString();
   QTest::qWait(300); // the window keeps refreshing meanwhile
   ASSERT_TRUE(ClickAndAwaitMessage(p, "btnEndFlight"));
-  EXPECT_EQ(FlightMessages(p), (QStringList{kSendFailed, kReportSent}));
+  EXPECT_EQ(FlightMessages(p), (QStringList{failed, kReportSent}));
   EXPECT_EQ(p.Pilot.FilePirepCount, 2);
   EXPECT_TRUE(ResetForNewFlight(p));
 

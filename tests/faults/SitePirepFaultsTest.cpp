@@ -23,8 +23,19 @@ TEST(SiteFaults, FlightReportFailuresKeepTheFlightForAnotherPress) {
     site.ClearRequests();
     h.Dialogs.Log.clear();
     h.Workflow->btnEndFlightClick();
-    EXPECT_EQ(h.Dialogs.Messages(),
-              std::vector<QString>{c.Completes ? kPirepRejected : kPirepNotSent});
+    const std::vector<QString> shown = h.Dialogs.Messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].section(QLatin1Char('\r'), 0, 0),
+              c.Completes ? kPirepRejected : kPirepNotSent);
+    // A failed exchange adds, on a line of its own, where it went and why.
+    if (!c.Completes)
+      EXPECT_TRUE(shown[0]
+                      .section(QLatin1Char('\r'), 1)
+                      .startsWith(QStringLiteral("Address tried: ") + site.BaseUrl() +
+                                  QStringLiteral("acars_status_2012.php (")))
+          << shown[0].toStdString();
+    else
+      EXPECT_EQ(shown[0], kPirepRejected);
     EXPECT_TRUE(h.View.ButtonEnabled(TMainButton::EndFlight));
     EXPECT_FALSE(h.View.DataSend);
     EXPECT_FALSE(QFile::exists(h.ProgramFolder + QStringLiteral("logbook.xml")));

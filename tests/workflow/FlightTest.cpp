@@ -535,7 +535,8 @@ TEST(EndFlight, FailuresLoseNothingAndTheButtonStaysUsable) {
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.name);
-    TWorkflowHarness h(r.dead ? DeadBaseUrl() : QString());
+    const QString deadUrl = r.dead ? DeadBaseUrl() : QString();
+    TWorkflowHarness h(deadUrl);
     TMainWorkflow &w = h.Deboarding();
     w.Options.SaveLogInterval = 0; // the route log is written at every press
     QFile::remove(h.ProgramFolder + w.RouteLogFileName);
@@ -543,8 +544,15 @@ TEST(EndFlight, FailuresLoseNothingAndTheButtonStaysUsable) {
     h.Dialogs.PirepResult = r.pirepDialog;
     w.btnEndFlightClick();
     std::vector<QString> expected{QStringLiteral("dlg: FilePirep")};
-    if (*r.message) expected.push_back(QStringLiteral("msg: ") + r.message);
-    EXPECT_EQ(h.Dialogs.Log, expected);
+    if (*r.message)
+      expected.push_back(QStringLiteral("msg: ") + r.message +
+                         (r.dead ? QStringLiteral("\rAddress tried: ") + deadUrl +
+                                       QStringLiteral("acars_status_2012.php")
+                                 : QString()));
+    std::vector<QString> log = h.Dialogs.Log;
+    for (QString &line : log) // the failed exchange's reason is the network's own text
+      if (r.dead) line = line.section(QStringLiteral(" ("), 0, 0);
+    EXPECT_EQ(log, expected);
     EXPECT_TRUE(FlightStillSelected(h));
     EXPECT_FALSE(QFile::exists(h.ProgramFolder + QStringLiteral("logbook.xml")));
     EXPECT_TRUE(QFile::exists(h.ProgramFolder + w.RouteLogFileName));
