@@ -83,9 +83,9 @@ bool TJournalFile::WritePoints(const std::vector<TLoggingPoint> &points, QString
   const qint64 kept = continues ? Written.Bytes : 0;
   if (continues ? !Append(FPointsFileName, kept, text, error)
                 : !WriteWholeFile(FPointsFileName, text, error)) {
-    // A failed append leaves the known points in place (the next one cuts what it left); after
-    // a failed rewrite the file may still hold another flight's points.
-    if (!continues) Written = TWrittenPoints();
+    // What the file holds is no longer known (a full disk, or someone cut or removed it): the
+    // next write puts the whole route there again.
+    Written = TWrittenPoints();
     return false;
   }
   Written.Known = true;
@@ -98,7 +98,9 @@ bool TJournalFile::WritePoints(const std::vector<TLoggingPoint> &points, QString
 bool TJournalFile::Write(const TFlightJournal &journal, QString &error) {
   QString pointsError;
   const bool pointsWritten = WritePoints(journal.RoutePoints, pointsError);
-  const std::size_t onDisk = Written.Known ? Written.Count : 0;
+  // A record never counts points that may not be on disk: after a failure it counts none, which
+  // resumes the flight without its route rather than leaving a journal that cannot be read.
+  const std::size_t onDisk = pointsWritten ? Written.Count : 0;
   if (!WriteWholeFile(FFileName, JournalToJson(journal, onDisk), error)) return false;
   if (pointsWritten) return true;
   error = QStringLiteral("its route points file: ") + pointsError;

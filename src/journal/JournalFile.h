@@ -40,7 +40,7 @@ public:
   TJournalLoad Load(TFlightJournal &journal, QString &error) const;
   // Puts the journal on disk: the route points added since the last write, then the record.
   // False with the reason in error; the old record then stays, or, when only the points failed,
-  // a record that counts the points already on disk.
+  // a record that counts no points (the next write puts the whole route there again).
   bool Write(const TFlightJournal &journal, QString &error);
   // Deletes both files; true also when there were none.
   bool Remove(QString &error);

@@ -119,6 +119,21 @@ TEST_F(JournalFileTest, PointsThatCannotBeWrittenCostOnlyThePoints) {
   ASSERT_EQ(file.Load(back, error), TJournalLoad::Loaded) << "the flight itself is kept";
   EXPECT_EQ(back.Progress.Phase, fpEnroute);
   EXPECT_TRUE(back.RoutePoints.empty()) << "the record counts only points on disk";
+  ASSERT_TRUE(file.Write(FullJournal(), error)) << error.toStdString();
+  ASSERT_EQ(file.Load(back, error), TJournalLoad::Loaded);
+  ExpectSameJournal(back, FullJournal());
+
+  // A points file cut by someone else: the journal stays readable, the next write mends it.
+  Put(QStringLiteral("j.points"), "50.1");
+  TFlightJournal more = FullJournal();
+  more.RoutePoints.push_back({48.1, 16.5, 600});
+  EXPECT_FALSE(file.Write(more, error));
+  EXPECT_TRUE(error.contains(QStringLiteral("expected"))) << error.toStdString();
+  ASSERT_EQ(file.Load(back, error), TJournalLoad::Loaded) << error.toStdString();
+  EXPECT_TRUE(back.RoutePoints.empty());
+  ASSERT_TRUE(file.Write(more, error)) << error.toStdString();
+  ASSERT_EQ(file.Load(back, error), TJournalLoad::Loaded);
+  ExpectSameJournal(back, more);
 }
 
 TEST_F(JournalFileTest, UnreadableFilesAreDamagedOrUnknown) {
