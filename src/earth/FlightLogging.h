@@ -16,6 +16,8 @@ public:
   double Latitude = 0.0;     // degrees, north positive
   double Longitude = 0.0;    // degrees, east positive
   std::int32_t Altitude = 0; // whole feet above mean sea level
+
+  bool operator==(const TLoggingPoint &) const = default;
 };
 
 // The recorded track of the current flight, in the order the points were added.

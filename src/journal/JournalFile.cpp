@@ -27,10 +27,6 @@ QString PointsFileFor(const QString &fileName) {
          QStringLiteral(".points");
 }
 
-bool SamePoint(const TLoggingPoint &a, const TLoggingPoint &b) {
-  return a.Latitude == b.Latitude && a.Longitude == b.Longitude && a.Altitude == b.Altitude;
-}
-
 bool Append(const QString &fileName, qint64 keepSize, const QByteArray &bytes, QString &error) {
   std::string why;
   if (AppendSynced(fileName.toStdString(), keepSize, bytes.constData(),
@@ -77,7 +73,7 @@ TJournalLoad TJournalFile::Load(TFlightJournal &journal, QString &error) const {
 
 bool TJournalFile::WritePoints(const std::vector<TLoggingPoint> &points, QString &error) {
   const bool continues = Written.Known && points.size() >= Written.Count &&
-                         (Written.Count == 0 || SamePoint(points[Written.Count - 1], Written.Last));
+                         (Written.Count == 0 || points[Written.Count - 1] == Written.Last);
   if (continues && points.size() == Written.Count) return true;
   const QByteArray text = RoutePointsText(points, continues ? Written.Count : 0);
   const qint64 kept = continues ? Written.Bytes : 0;

@@ -4,17 +4,6 @@
 
 namespace {
 
-bool SameStage(const TStagePointData &a, const TStagePointData &b) {
-  return a.LocalTime == b.LocalTime && a.ZuluTime == b.ZuluTime && a.Fuel == b.Fuel;
-}
-
-bool SameProgress(const TFlightData &a, const TFlightData &b) {
-  return a.Phase == b.Phase && SameStage(a.StageOut, b.StageOut) &&
-         SameStage(a.StageOff, b.StageOff) && SameStage(a.StageOn, b.StageOn) &&
-         SameStage(a.StageIn, b.StageIn) && a.TakeoffSpeed == b.TakeoffSpeed &&
-         a.LandingSpeed == b.LandingSpeed && a.TouchdownVS == b.TouchdownVS;
-}
-
 QString HourMinute(TDateTime t) {
   int h, m, s, ms;
   DecodeTime(t, h, m, s, ms);
@@ -72,6 +61,7 @@ void TJournalKeeper::Begin(const TCurrentFlight &flight, const QDateTime &starte
 
 void TJournalKeeper::Resume(const TFlightJournal &journal) {
   Current = journal;
+  Current.Progress = JournalProgress(journal.Progress); // compared whole with each snapshot
   FActive = true;
   FailureTold = false;
   Write();
@@ -81,7 +71,7 @@ void TJournalKeeper::Update(const TFlightData &data,
                             const std::vector<TLoggingPoint> &routePoints) {
   if (!FActive || data.Phase < fpBoarding) return;
   const TFlightData progress = JournalProgress(data);
-  if (SameProgress(progress, Current.Progress)) return;
+  if (progress == Current.Progress) return;
   Current.Progress = progress;
   Current.RoutePoints = routePoints;
   Write();

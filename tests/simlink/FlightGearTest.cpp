@@ -241,6 +241,14 @@ TEST(FlightGearBridge, ReadersSeeEveryDatagramBetweenCycles) {
 
 TEST(FlightGearBridge, EncodesFlightGearValuesAsTheSimulatorsDo) {
   const TFlightGearSample parked = Parked();
+  // The c172p's brake and engines say the opposite of the generic ones.
+  const auto profilesDisagree = [](TFlightGearSample &s) {
+    s.C172pBrakeParking = 0.0;
+    s.BrakeParking = 1.0;
+    s.C172pEngineRunning = true;
+    s.Engine0Running = false;
+    s.Engine1Running = true;
+  };
   struct TCase {
     const char *Aero;
     std::function<void(TFlightGearSample &)> Change;
@@ -269,14 +277,7 @@ TEST(FlightGearBridge, EncodesFlightGearValuesAsTheSimulatorsDo) {
          EXPECT_FALSE(r.ReadSlew());
        }},
       // The c172p's own parking brake and active engine count; the generic ones do not.
-      {"c172p",
-       [](TFlightGearSample &s) {
-         s.C172pBrakeParking = 0.0;
-         s.BrakeParking = 1.0;
-         s.C172pEngineRunning = true;
-         s.Engine0Running = false;
-         s.Engine1Running = true;
-       },
+      {"c172p", profilesDisagree,
        [](TSimReaders &r) {
          const TBrakeAndEngines b = r.ReadBrakeAndEngines();
          EXPECT_FALSE(b.BrakeSet);
@@ -284,14 +285,7 @@ TEST(FlightGearBridge, EncodesFlightGearValuesAsTheSimulatorsDo) {
          EXPECT_FALSE(b.Engine2Firing);
        }},
       // Any other aircraft: the generic brake and engines 0 and 1.
-      {"ufo",
-       [](TFlightGearSample &s) {
-         s.C172pBrakeParking = 0.0;
-         s.BrakeParking = 1.0;
-         s.C172pEngineRunning = true;
-         s.Engine0Running = false;
-         s.Engine1Running = true;
-       },
+      {"ufo", profilesDisagree,
        [](TSimReaders &r) {
          const TBrakeAndEngines b = r.ReadBrakeAndEngines();
          EXPECT_TRUE(b.BrakeSet);
